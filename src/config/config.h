@@ -1,0 +1,39 @@
+// The printer configuration file: reading it, decoding it into Config, and
+// accepting its printer model.
+#ifndef VANDREL_CONFIG_CONFIG_H_
+#define VANDREL_CONFIG_CONFIG_H_
+
+#include <string>
+#include <string_view>
+
+#include "error.h"
+#include "line_output.h"
+
+namespace vandrel {
+
+struct Printer {
+  std::string model;
+  std::string api_key;
+  std::string ip_addr;
+};
+
+struct Config {
+  Printer printer;
+};
+
+// Decodes the bytes of a configuration file. Content that is not valid UTF-8 is
+// a FileError (invalid data); text that is not TOML, or not the shape of
+// Config, a TomlError that never quotes the text.
+Result<Config> decode_config(std::string_view bytes);
+
+// Reads the whole file at `path` and decodes it. A file that cannot be opened
+// or read is a FileError carrying the operating system's error.
+Result<Config> read_config(const std::string& path);
+
+// True when the model is exactly "prusa-mk4". Otherwise writes "Unrecognized
+// printer type" and a line feed to `out` and returns false.
+bool accept_model(const Config& config, LineOutput& out);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_CONFIG_CONFIG_H_

@@ -1,0 +1,99 @@
+// read_file: open, fstat for the size, read to the end.
+#include "file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace vandrel {
+namespace {
+
+const char* errno_kind(int os_error) {
+  switch (os_error) {
+    case ENOENT:
+      return "not found";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "is a directory";
+    case ENOMEM:
+      return "out of memory";
+    case ENOTDIR:
+      return "not a directory";
+    case ELOOP:
+      return "too many links";
+    case ENAMETOOLONG:
+      return "invalid filename";
+    case EIO:
+      return "input/output error";
+    default:
+      return "other";
+  }
+}
+
+// Closes the descriptor on every path out of read_file.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  // Don't retry close on EINTR: the descriptor is gone either way on Linux.
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Error file_error_from_errno(int os_error) {
+  return Error::file_error(
+      FileFailure{os_error, errno_kind(os_error), std::strerror(os_error)});
+}
+
+Result<std::string> read_file(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(file_error_from_errno(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(file_error_from_errno(errno));
+  if (S_ISDIR(info.st_mode)) return fail(file_error_from_errno(EISDIR));
+
+  std::string bytes;
+  try {
+    // Regular files are read in one go into a buffer of their size; pipes and
+    // other special files (st_size 0) grow the buffer as they go.
+    std::size_t capacity = S_ISREG(info.st_mode)
+                               ? static_cast<std::size_t>(info.st_size) + 1
+                               : 65536;
+    bytes.resize(capacity);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t got =
+          ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return fail(file_error_from_errno(errno));
+      }
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+  } catch (const std::bad_alloc&) {
+    return fail(file_error_from_errno(ENOMEM));
+  } catch (const std::length_error&) {
+    return fail(file_error_from_errno(ENOMEM));
+  }
+  return bytes;
+}
+
+}  // namespace vandrel

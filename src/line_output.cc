@@ -1,0 +1,44 @@
+// LineOutput: complete lines go out with one write(2) each.
+#include "line_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vandrel {
+
+void LineOutput::write(std::string_view text) {
+  const auto last_newline = text.rfind('\n');
+  if (last_newline == std::string_view::npos) {
+    pending_.append(text);
+    return;
+  }
+  if (pending_.empty()) {
+    write_out(text.substr(0, last_newline + 1));
+  } else {
+    pending_.append(text.substr(0, last_newline + 1));
+    write_out(pending_);
+    pending_.clear();
+  }
+  pending_.append(text.substr(last_newline + 1));
+}
+
+void LineOutput::flush() {
+  if (pending_.empty()) return;
+  write_out(pending_);
+  pending_.clear();
+}
+
+void LineOutput::write_out(std::string_view bytes) {
+  while (!bytes.empty() && error_ == 0) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace vandrel

@@ -1,0 +1,43 @@
+// Standard output written line by line: every completed line is handed to the
+// operating system at once, so that all that was printed before a failure
+// precedes its report.
+#ifndef VANDREL_LINE_OUTPUT_H_
+#define VANDREL_LINE_OUTPUT_H_
+
+#include <string>
+#include <string_view>
+
+namespace vandrel {
+
+class LineOutput {
+ public:
+  explicit LineOutput(int fd) : fd_(fd) {}
+  LineOutput(const LineOutput&) = delete;
+  LineOutput& operator=(const LineOutput&) = delete;
+  // Writes out a last line that has no line feed.
+  ~LineOutput() { flush(); }
+
+  // Appends `text`; every line that it completes goes to the file descriptor at
+  // once.
+  void write(std::string_view text);
+
+  // Writes out what is pending, complete line or not.
+  void flush();
+
+  // False once a write has failed (a closed pipe, a full disk); later writes
+  // are dropped.
+  bool ok() const { return error_ == 0; }
+  // The errno of the first failed write, or 0.
+  int error() const { return error_; }
+
+ private:
+  void write_out(std::string_view bytes);
+
+  int fd_;
+  int error_ = 0;
+  std::string pending_;
+};
+
+}  // namespace vandrel
+
+#endif  // VANDREL_LINE_OUTPUT_H_

@@ -1,0 +1,44 @@
+// Runs the built vandrel binary as a user would and captures what it wrote and
+// how it ended, for the end-to-end tests.
+#ifndef VANDREL_TESTS_RUN_VANDREL_H_
+#define VANDREL_TESTS_RUN_VANDREL_H_
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vandrel::testing {
+
+struct RunOptions {
+  // Variables set for the child on top of the test's environment. The proxy
+  // variables are always removed first, so that no test can reach beyond
+  // loopback by accident.
+  std::vector<std::pair<std::string, std::string>> env;
+  // Bytes fed to standard input; without them standard input is /dev/null.
+  std::optional<std::string> stdin_bytes;
+  // The child is killed after this long; RunResult::timed_out then says so.
+  std::chrono::milliseconds timeout = std::chrono::seconds(20);
+  // argv[0] as the child sees it.
+  std::string argv0 = "vandrel";
+};
+
+struct RunResult {
+  int status = -1;         // exit status, or 128 + signal number
+  std::string out;         // standard output
+  std::string err;         // standard error
+  bool timed_out = false;  // killed after RunOptions::timeout
+  std::chrono::milliseconds elapsed{0};
+};
+
+// Path of the vandrel binary under test.
+const char* vandrel_binary();
+
+// Runs vandrel with `args` (argv[1] onwards) and waits for it to end.
+RunResult run_vandrel(const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+}  // namespace vandrel::testing
+
+#endif  // VANDREL_TESTS_RUN_VANDREL_H_

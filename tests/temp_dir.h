@@ -1,0 +1,35 @@
+// A temporary folder for one test, removed with everything in it when the test
+// ends.
+#ifndef VANDREL_TESTS_TEMP_DIR_H_
+#define VANDREL_TESTS_TEMP_DIR_H_
+
+#include <string>
+#include <string_view>
+
+namespace vandrel::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  const std::string& path() const { return path_; }
+
+  // Writes `bytes` to the file `name` in the folder and returns the file's
+  // path.
+  std::string write_file(std::string_view name, std::string_view bytes) const;
+
+  // Writes a configuration for a prusa-mk4 with the given key and address,
+  // returns its path.
+  std::string write_config(std::string_view api_key,
+                           std::string_view ip_addr) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace vandrel::testing
+
+#endif  // VANDREL_TESTS_TEMP_DIR_H_
