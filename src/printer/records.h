@@ -1,0 +1,45 @@
+// The records of the printer's two status replies and their JSON decoders.
+#ifndef VANDREL_PRINTER_RECORDS_H_
+#define VANDREL_PRINTER_RECORDS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace vandrel {
+
+struct Telemetry {
+  float temp_bed = 0;
+  float temp_nozzle = 0;
+};
+
+struct State {
+  std::string text;
+};
+
+// The reply of GET /api/printer.
+struct Info {
+  Telemetry telemetry;
+  State state;
+};
+
+struct Storage {
+  std::string path;
+  std::string name;
+};
+
+// The reply of GET /api/v1/storage.
+struct StorageInfo {
+  std::vector<Storage> storage_list;
+};
+
+// Decodes the whole reply text; on failure a JsonError with the line and
+// column.
+Result<Info> parse_info(std::string_view text);
+Result<StorageInfo> parse_storage_info(std::string_view text);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_PRINTER_RECORDS_H_
