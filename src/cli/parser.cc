@@ -47,6 +47,8 @@ class Matcher {
                    std::vector<std::string> tips = {}) const {
     return UsageError{path_, std::move(message), std::move(tips)};
   }
+  UsageError unrecognized_command(const CommandSpec& parent,
+                                  std::string_view name) const;
   UsageError unexpected_option(std::string_view shown, std::string_view arg,
                                bool is_long) const;
   UsageError invalid_value(std::string_view text, const std::string& display,
@@ -192,17 +194,7 @@ std::optional<ParseOutcome> Matcher::value(std::string_view arg) {
   const CommandSpec& current = command();
   if (!current.commands.empty()) {
     const CommandSpec* chosen = find_command(current, arg);
-    if (chosen == nullptr) {
-      std::vector<std::string> names;
-      for (const CommandSpec& known : current.commands) {
-        names.push_back(known.name);
-      }
-      std::vector<std::string> tips;
-      if (auto similar = similar_name(arg, names)) {
-        tips.push_back("a similar command exists: " + quoted(*similar));
-      }
-      return error("unrecognized command " + quoted(arg), std::move(tips));
-    }
+    if (chosen == nullptr) return unrecognized_command(current, arg);
     levels_.push_back(&matches().choose_command(chosen->name));
     path_.push_back(chosen);
     positionals_taken_ = 0;
@@ -229,16 +221,7 @@ std::optional<ParseOutcome> Matcher::value(std::string_view arg) {
 std::optional<ParseOutcome> Matcher::help_target(std::string_view name) {
   const CommandSpec& parent = *path_[path_.size() - 2];
   const CommandSpec* target = find_command(parent, name);
-  if (target == nullptr) {
-    std::vector<std::string> names;
-    for (const CommandSpec& known : parent.commands)
-      names.push_back(known.name);
-    std::vector<std::string> tips;
-    if (auto similar = similar_name(name, names)) {
-      tips.push_back("a similar command exists: " + quoted(*similar));
-    }
-    return error("unrecognized command " + quoted(name), std::move(tips));
-  }
+  if (target == nullptr) return unrecognized_command(parent, name);
   matches().insert(command().positionals[0].id, std::string(name));
   ++positionals_taken_;
   return std::nullopt;
@@ -287,6 +270,17 @@ ParseOutcome Matcher::finish() {
     return error(std::move(message));
   }
   return std::move(matches_);
+}
+
+UsageError Matcher::unrecognized_command(const CommandSpec& parent,
+                                         std::string_view name) const {
+  std::vector<std::string> names;
+  for (const CommandSpec& known : parent.commands) names.push_back(known.name);
+  std::vector<std::string> tips;
+  if (auto similar = similar_name(name, names)) {
+    tips.push_back("a similar command exists: " + quoted(*similar));
+  }
+  return error("unrecognized command " + quoted(name), std::move(tips));
 }
 
 UsageError Matcher::unexpected_option(std::string_view shown,
