@@ -22,14 +22,23 @@ using Clock = std::chrono::steady_clock;
 // A blocking TCP client of 127.0.0.1 that sends bytes and reads replies.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address),
-                         sizeof address) == 0;
+  explicit RawClient(std::uint16_t port,
+                     const std::string& host = "127.0.0.1") {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(sockaddr_in);
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+      v4->sin_family = AF_INET;
+      v4->sin_port = htons(port);
+    } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+      v6->sin6_family = AF_INET6;
+      v6->sin6_port = htons(port);
+      length = sizeof(sockaddr_in6);
+    }
+    fd_ = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    connected_ =
+        connect(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0;
     connect_errno_ = connected_ ? 0 : errno;
   }
   RawClient(const RawClient&) = delete;
@@ -211,6 +220,10 @@ TEST(FakePrinter, SendsRepliesByteForByte) {
   dripping.delay = milliseconds(20);
   Reply repeated = Reply::text(200, "ab");
   repeated.body_repeats = 3;
+  Reply interim = Reply::raw_bytes("hi", Reply::Ending::kKeepAlive);
+  interim.raw =
+      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: "
+      "2\r\n\r\n";
   Reply endless_chunks = chunked;
   endless_chunks.last_chunk = false;
   endless_chunks.ending = Reply::Ending::kSilentClose;
@@ -253,6 +266,10 @@ TEST(FakePrinter, SendsRepliesByteForByte) {
        "Content-Length: 0\r\nConnection: close\r\n\r\n",
        false},
       {"garbage", Reply::raw_bytes("garbage\n"), "garbage\n", false},
+      {"interim reply", interim,
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: "
+       "2\r\n\r\nhi",
+       false},
       {"dripping", dripping, "HTTP/1.1 204 No Content\r\n\r\n", false},
       {"reset mid-body", reset_mid_body,
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
@@ -311,6 +328,52 @@ TEST(FakePrinter, StopsPromptlyWhileRepliesWait) {
   for (auto& client : clients)
     EXPECT_EQ(client->read_until("", milliseconds(1000)).find("never seen"),
               std::string::npos);
+}
+
+TEST(FakePrinter, ListensOnLoopbackAddressesOnly) {
+  for (const char* host : {"127.0.0.3", "::1"}) {
+    if (unused_port(host) == 0) continue;  // no IPv6 on this machine
+    HttpServerOptions options;
+    options.host = host;
+    FakePrinter printer(options);
+    EXPECT_EQ(printer.address(),
+              std::string(host) == "::1"
+                  ? "[::1]:" + std::to_string(printer.port())
+                  : "127.0.0.3:" + std::to_string(printer.port()));
+    RawClient client(printer.port(), host);
+    client.send_bytes("GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(client.read_until().starts_with("HTTP/1.1 404 Not Found\r\n"))
+        << host;
+  }
+  for (const char* host : {"0.0.0.0", "192.168.1.20", "::", "localhost", ""}) {
+    HttpServerOptions options;
+    options.host = host;
+    const auto server = HttpServer::start(options, nullptr);
+    ASSERT_FALSE(server) << host;
+    EXPECT_EQ(server.error(), "not a loopback address: " + std::string(host));
+  }
+}
+
+TEST(FakePrinter, AnswersSilentConnectionsAfterTheIdleTime) {
+  HttpServerOptions options;
+  options.idle_timeout = milliseconds(50);
+  options.idle_reply = "HTTP/1.1 408 Request Timeout\r\n\r\n";
+  FakePrinter printer(options);
+  RawClient client(printer.port());
+  client.send_bytes("GET / HTTP/1.1\r\n");
+  EXPECT_EQ(client.read_until(), options.idle_reply);
+}
+
+TEST(FakePrinter, StopsItselfAtTheEndOfItsLifetime) {
+  HttpServerOptions options;
+  options.lifetime = milliseconds(100);
+  FakePrinter printer(options);
+  printer.on("GET", "/hold", Reply::never_answer());
+  RawClient held(printer.port());
+  held.send_bytes("GET /hold HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(held.read_until("", milliseconds(5000)), "");
+  RawClient late(printer.port());
+  EXPECT_EQ(late.connect_errno(), ECONNREFUSED);
 }
 
 TEST(FakePrinter, UnusedPortRefusesConnections) {

@@ -6,9 +6,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -447,6 +449,14 @@ void ReplyWriter::close() {
 
 void ReplyWriter::reset() {
   if (fd_ < 0) return;
+  // A reset drops what is still queued for sending, so the bytes already
+  // written are given a moment to leave first: the client is to see them and
+  // then the reset.
+  for (int waited_ms = 0; waited_ms < 200; ++waited_ms) {
+    int queued = 0;
+    if (ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued == 0) break;
+    if (!pause(std::chrono::milliseconds(1))) break;
+  }
   const linger abort_on_close = {1, 0};
   setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort_on_close,
              sizeof abort_on_close);
@@ -522,6 +532,15 @@ void HttpServer::stop() {
 }
 
 void HttpServer::accept_loop() {
+  // Once the loop ends the listener goes too, so that a client of a stopped
+  // server is refused rather than left waiting in the backlog.
+  struct CloseListener {
+    int& fd;
+    ~CloseListener() {
+      ::close(fd);
+      fd = -1;
+    }
+  } close_listener{listen_fd_};
   const auto deadline = Clock::now() + options_.lifetime;
   for (;;) {
     int timeout = -1;

@@ -106,7 +106,9 @@ Reply Reply::never_answer() { return raw_bytes("", Ending::kHold); }
 
 Reply Reply::raw_bytes(std::string bytes, Ending ending) {
   Reply reply;
-  reply.raw = std::move(bytes);
+  reply.raw = "";
+  reply.body = std::move(bytes);
+  reply.framing = Framing::kAsIs;
   reply.ending = ending;
   return reply;
 }
@@ -172,10 +174,11 @@ void play_reply(const Reply& reply, const HttpRequest& request,
     return;
   }
   Sender sender(reply, writer);
-  if (reply.raw) {
-    sender.send(*reply.raw);
-  } else if (sender.send(reply_head(reply, request), /*counted=*/false) &&
-             request.method != "HEAD") {
+  const bool head_sent =
+      sender.send(reply.raw ? *reply.raw : reply_head(reply, request),
+                  /*counted=*/false);
+  // A reply to HEAD has no body, unless the test wrote the head itself.
+  if (head_sent && (reply.raw || request.method != "HEAD")) {
     // An empty body repeated forever would spin without sending a byte.
     const std::uint64_t repeats =
         reply.body.empty() ? std::min<std::uint64_t>(reply.body_repeats, 1)

@@ -59,15 +59,18 @@ struct Reply {
   // all; chunked, each time in the chunks above). kForever streams until the
   // client goes away or the server stops; use it with kChunked or kClose.
   std::uint64_t body_repeats = 1;
-  // Bytes sent verbatim in place of the head and the body ("garbage", a head
-  // that never ends); `delay`, `drip`, `cut_after` and `ending` still apply.
+  // Bytes sent verbatim in place of the head that the fields above make
+  // (garbage for a status line, a head that never ends, an interim 100 reply
+  // before the real one); the body follows, framed as `framing` says, so use
+  // kAsIs with it.
   std::optional<std::string> raw;
   // Waited before the first byte.
   std::chrono::milliseconds delay{0};
-  // Nonzero: every byte is sent alone, this long after the one before.
+  // Nonzero: every byte (of head and body) is sent alone, this long after
+  // the one before.
   std::chrono::milliseconds drip{0};
-  // Only the first N bytes after the head (of the framed body; with `raw`, of
-  // the raw bytes) are sent, then `ending` applies.
+  // Only the first N bytes after the head (of the framed body) are sent, then
+  // `ending` applies.
   std::optional<std::uint64_t> cut_after;
   Ending ending = Ending::kKeepAlive;
 
@@ -78,7 +81,8 @@ struct Reply {
   static Reply redirect(int status, std::string location);
   // Accepts the request and never answers; holds the connection open.
   static Reply never_answer();
-  // Sends `bytes` verbatim and then ends the connection as `ending` says.
+  // Sends `bytes` verbatim, with no head of its own, and then ends the
+  // connection as `ending` says; `cut_after` counts these bytes.
   static Reply raw_bytes(std::string bytes, Ending ending = Ending::kClose);
 };
 
