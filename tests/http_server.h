@@ -1,6 +1,6 @@
 // A small HTTP/1.1 server on a loopback address for the tests' fake printer
-// (and the printer simulator): it accepts connections, parses each request
-// and hands it to a handler, which writes the reply bytes itself, so that the
+// (and the printer simulator): it accepts connections, reads each request and
+// hands it to a handler, which writes the reply bytes itself, so that the
 // handler can also send malformed, slow or truncated replies.
 #ifndef VANDREL_TESTS_HTTP_SERVER_H_
 #define VANDREL_TESTS_HTTP_SERVER_H_
@@ -20,44 +20,9 @@
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "http_request.h"
+
 namespace vandrel::testing {
-
-// One header line of a request, split at its first colon: the name with its
-// case as sent, the value without the whitespace around it.
-struct HttpHeader {
-  std::string name;
-  std::string value;
-  bool operator==(const HttpHeader&) const = default;
-};
-
-// A request as it arrived on the wire.
-struct HttpRequest {
-  std::string request_line;  // without its line end
-  std::string method;
-  std::string target;  // as sent: "/a?b", or "http://host:port/a?b" via a proxy
-  std::string path;    // the target's path, without query; "" for "*" and
-                       // authority-form (CONNECT) targets
-  std::string version;              // "HTTP/1.1"
-  std::vector<HttpHeader> headers;  // in order, duplicates kept
-  bool chunked = false;             // the body came in chunked coding
-  std::uint64_t body_size = 0;      // bytes of the body (decoded from chunks)
-  std::string body;  // the body's first HttpServerOptions::keep_body_bytes
-  std::string body_digest;              // fnv1a64_hex of the whole body
-  bool complete = true;                 // false when the client closed mid-body
-  std::size_t connection_index = 0;     // which accepted connection, from 0
-  std::size_t index_on_connection = 0;  // which request on it, from 0
-  std::chrono::steady_clock::time_point started;   // its first byte arrived
-  std::chrono::steady_clock::time_point received;  // its last byte arrived
-
-  // The value of the first header named `name` (compared without case), or
-  // nullopt when there is none.
-  std::optional<std::string> header(std::string_view name) const;
-  // The values of every header named `name`, in order.
-  std::vector<std::string> header_values(std::string_view name) const;
-  // True when the client asked for the connection to close after the reply
-  // ("Connection: close", or HTTP/1.0 without "Connection: keep-alive").
-  bool wants_close() const;
-};
 
 // The handler's end of one connection, for writing one reply. Every wait
 // returns early when the server stops, so that no reply can keep it running.
