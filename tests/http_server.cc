@@ -208,33 +208,26 @@ void HttpServer::stop() {
   [[maybe_unused]] const auto written = ::write(stop_pipe_[1], &byte, 1);
 }
 
-void HttpServer::accept_loop() {
-  // Once the loop ends the listener goes too, so that a client of a stopped
-  // server is refused rather than left waiting in the backlog.
-  struct CloseListener {
-    int& fd;
-    ~CloseListener() {
-      ::close(fd);
-      fd = -1;
-    }
-  } close_listener{listen_fd_};
-  const auto deadline = Clock::now() + options_.lifetime;
+bool HttpServer::wait_for_client(Clock::time_point deadline) {
   for (;;) {
     int timeout = -1;
     if (options_.lifetime.count() > 0) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) {
-        stop();
-        return;
-      }
+      if (left.count() <= 0) return false;
       timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
     }
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
+    if (ready < 0 || fds[1].revents != 0) return false;
+    if (fds[0].revents != 0) return true;
+  }
+}
+
+void HttpServer::accept_loop() {
+  const auto deadline = Clock::now() + options_.lifetime;
+  while (wait_for_client(deadline)) {
     const int fd =
         accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) continue;
@@ -259,6 +252,11 @@ void HttpServer::accept_loop() {
       connection.done.store(true);
     });
   }
+  // The listener goes before the connections do, so that a client of a
+  // server that stopped by itself is refused, not left in the backlog.
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+  stop();
 }
 
 void HttpServer::serve(Connection& connection) {

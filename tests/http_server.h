@@ -106,6 +106,9 @@ class HttpServer {
  private:
   struct Connection;
   HttpServer(HttpServerOptions options, HttpHandler handler);
+  // Waits until a client is waiting to be accepted (true), or the server is
+  // stopping or reached `deadline` (false).
+  bool wait_for_client(std::chrono::steady_clock::time_point deadline);
   void accept_loop();
   void serve(Connection& connection);
 
