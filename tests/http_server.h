@@ -115,8 +115,8 @@ class HttpServer {
   HttpServerOptions options_;
   HttpHandler handler_;
   int listen_fd_ = -1;
-  int stop_pipe_[2] = {-1,
-                       -1};  // written once by stop(); every poll watches it
+  // Written once by stop() and never read; every poll watches its read end.
+  int stop_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> connection_count_{0};
