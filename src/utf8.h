@@ -3,6 +3,7 @@
 #ifndef VANDREL_UTF8_H_
 #define VANDREL_UTF8_H_
 
+#include <cstddef>
 #include <string_view>
 
 namespace vandrel {
@@ -10,6 +11,13 @@ namespace vandrel {
 // True when every byte of `bytes` belongs to a well-formed UTF-8 sequence; the
 // empty text is valid.
 bool is_valid_utf8(std::string_view bytes);
+
+// The length, 1 to 4, of the sequence that the byte `lead` starts in valid
+// UTF-8.
+inline std::size_t utf8_sequence_length(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  return byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
 
 }  // namespace vandrel
 

@@ -87,6 +87,10 @@ TEST(DecodeConfigTest, TakesTheStringsUnchanged) {
         "caf\xC3\xA9"}},
       {"printer = ['''\nmulti\nline''', 'C:\\path', \"\\\"q\\\"\"]",
        {"multi\nline", "C:\\path", "\"q\""}},
+      // A line-ending backslash skips the line break and the blanks after it,
+      // up to the first character that is not blank, here a non-ASCII one.
+      {"printer = [\"\"\"\\\n  \xC2\xA7 m\"\"\", \"k\", \"i\"]",
+       {"\xC2\xA7 m", "k", "i"}},
   };
   for (const auto& c : cases) {
     Result<Config> config = decode_config(c.text);
@@ -280,6 +284,18 @@ TEST(DecodeConfigTest, ReportsSyntaxErrorsAtTheCharacterFound) {
        {},
        0,
        2},
+      {"[(a]\n",
+       "Error while parsing key: expected bare key starting character or "
+       "string delimiter, saw '('",
+       {},
+       1,
+       2},
+      {"a = 1 \xE2\xB1\xA0\n",
+       "Error while parsing key-value pair: expected a comment or whitespace, "
+       "saw a non-ASCII character",
+       {},
+       6,
+       9},
       // The reader counts columns in characters: the "1" in column 10 is byte
       // 11.
       {"s = \"\xC3\xA9\xC3\xA9\" 1\n",

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "utf8.h"
+
 namespace vandrel {
 namespace {
 
@@ -56,13 +58,7 @@ long escaped_code_point(std::string_view text) {
 
 // True when `text` is exactly one UTF-8 sequence (the text is valid UTF-8).
 bool is_one_code_point(std::string_view text) {
-  if (text.empty()) return false;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80   ? 1
-                             : lead < 0xE0 ? 2
-                             : lead < 0xF0 ? 3
-                                           : 4;
-  return text.size() == length;
+  return !text.empty() && text.size() == utf8_sequence_length(text[0]);
 }
 
 // What the reader found where it expected something else, by its class. Single
