@@ -74,6 +74,7 @@ Reply FakePrinter::reply_for(const HttpRequest& request) {
     const std::lock_guard lock(mutex_);
     auto found = scripts_.find({request.method, request.path});
     if (found == scripts_.end()) found = scripts_.find({"*", request.path});
+    if (found == scripts_.end()) found = scripts_.find({request.method, "*"});
     if (found == scripts_.end()) return default_reply_;
     Script& script = found->second;
     if (!script.compute) {

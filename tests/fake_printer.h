@@ -47,8 +47,10 @@ class FakePrinter {
   std::string url(std::string_view path) const;
 
   // Scripts the replies to `method` (exact, or "*" for any method) on `path`
-  // (the target's path without query, exact). A later call for the same
-  // method and path replaces the earlier one; an exact method wins over "*".
+  // (the target's path without query, exact; or "*" for any path of an exact
+  // method, for paths a test cannot know, such as a fresh upload name). A later
+  // call for the same method and path replaces the earlier one; an exact
+  // method wins over "*", and an exact path over "*".
   //   on(m, p, reply):           every request gets `reply`.
   //   on(m, p, {r1, r2, ...}):   the first request gets r1, the next r2, and
   //                              so on; the last one repeats.
