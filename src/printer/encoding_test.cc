@@ -296,6 +296,13 @@ TEST(DecodeTest, TextIsValidUtf8ForAnyInput) {
   }
 }
 
+TEST(DecodeTest, NoBytesAreNoText) {
+  for (int k = 0; k < kEncodingCount; ++k) {
+    EXPECT_EQ(decode(std::string_view(), encoding_at(k)), "")
+        << encoding_name(encoding_at(k));
+  }
+}
+
 TEST(DecodeTest, AsciiDecodesAsItselfInAsciiCompatibleEncodings) {
   std::string ascii;
   for (int byte = 0; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
