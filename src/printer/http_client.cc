@@ -19,8 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kHeadTimeout = std::chrono::seconds(30);
-constexpr milliseconds kBodyTimeout = std::chrono::seconds(30);
 constexpr int kMaxRedirects = 9;
 
 // Headers that carry the printer's credentials; a redirect to another origin
@@ -178,6 +176,7 @@ struct Hop {
 
 // The time bounds of one exchange, over all of its redirects.
 struct Deadlines {
+  HttpPhaseTimeouts phases;
   std::optional<milliseconds> whole_timeout;  // the request's own
   Clock::time_point whole_deadline;
   Clock::time_point head_deadline;  // without a time-out of the request's own
@@ -198,6 +197,7 @@ struct Transfer {
   // curl keeps.
   bool two_phases = true;
   Clock::time_point head_deadline;
+  milliseconds body_timeout{0};
   Expired expired = Expired::kNone;
 
   // The head being read: interim (1xx), a redirect, or the final one.
@@ -300,7 +300,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t,
     transfer.expired = Expired::kHead;
     return 1;
   }
-  if (transfer.head_complete && now - transfer.head_arrived >= kBodyTimeout) {
+  if (transfer.head_complete && now - transfer.head_arrived >= transfer.body_timeout) {
     transfer.expired = Expired::kBody;
     return 1;
   }
@@ -394,7 +394,7 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
   if (transfer.expired == Expired::kBody) {
     return http_error(Stage::kBody, hop.url_text,
                       "timed out: the body was not complete " +
-                          describe_duration(kBodyTimeout) +
+                          describe_duration(deadlines.phases.body) +
                           " after the reply head");
   }
   if (code == CURLE_OPERATION_TIMEDOUT && deadlines.whole_timeout) {
@@ -408,7 +408,7 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
   if (transfer.expired == Expired::kHead || code == CURLE_OPERATION_TIMEDOUT) {
     return http_error(
         Stage::kSend, hop.url_text,
-        "timed out: no reply head within " + describe_duration(kHeadTimeout));
+        "timed out: no reply head within " + describe_duration(deadlines.phases.head));
   }
   const std::string cause =
       transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
@@ -492,7 +492,9 @@ bool is_valid_header_name(std::string_view name) {
 // libcurl's global state is reference-counted by curl itself: each client
 // holds one reference.
 struct HttpClient::Handle {
-  Handle() : global(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
+  explicit Handle(HttpPhaseTimeouts timeouts)
+      : phases(timeouts),
+        global(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
     if (global) easy.reset(curl_easy_init());
   }
   ~Handle() {
@@ -502,11 +504,13 @@ struct HttpClient::Handle {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
+  HttpPhaseTimeouts phases;
   bool global;
   EasyHandle easy;
 };
 
-HttpClient::HttpClient() : handle_(std::make_unique<Handle>()) {}
+HttpClient::HttpClient(HttpPhaseTimeouts phases)
+    : handle_(std::make_unique<Handle>(phases)) {}
 HttpClient::~HttpClient() = default;
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
@@ -546,9 +550,10 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
 
   const Clock::time_point started = Clock::now();
   Deadlines deadlines;
+  deadlines.phases = handle_->phases;
   deadlines.whole_timeout = request.timeout;
   if (request.timeout) deadlines.whole_deadline = started + *request.timeout;
-  deadlines.head_deadline = started + kHeadTimeout;
+  deadlines.head_deadline = started + deadlines.phases.head;
 
   HeaderList proxy_headers;
   if (!append(proxy_headers, "Proxy-Connection:"))
@@ -564,6 +569,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     transfer.upload_progress = &request.upload_progress;
     transfer.two_phases = !deadlines.whole_timeout;
     transfer.head_deadline = deadlines.head_deadline;
+    transfer.body_timeout = deadlines.phases.body;
 
     const CURLcode code = perform_hop(easy, hop, headers, proxy_headers,
                                       transfer, deadlines, Clock::now());

@@ -57,10 +57,19 @@ bool is_valid_header_value(std::string_view value);
 // True when `name` is a non-empty token of the HTTP grammar.
 bool is_valid_header_name(std::string_view name);
 
+// The two phases of a request without a time-out of its own.
+struct HttpPhaseTimeouts {
+  // From sending until the reply head has arrived, connecting included.
+  std::chrono::milliseconds head = std::chrono::seconds(30);
+  // From the reply head until the end of the body.
+  std::chrono::milliseconds body = std::chrono::seconds(30);
+};
+
 class HttpClient {
  public:
-  // Sends nothing yet; the first client of the process sets up libcurl.
-  HttpClient();
+  // Sends nothing yet; the first client of the process sets up libcurl. The
+  // program keeps the default phases; tests shorten them.
+  explicit HttpClient(HttpPhaseTimeouts phases = {});
   ~HttpClient();
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;
