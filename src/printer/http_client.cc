@@ -300,7 +300,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t,
     transfer.expired = Expired::kHead;
     return 1;
   }
-  if (transfer.head_complete && now - transfer.head_arrived >= transfer.body_timeout) {
+  if (transfer.head_complete &&
+      now - transfer.head_arrived >= transfer.body_timeout) {
     transfer.expired = Expired::kBody;
     return 1;
   }
@@ -406,9 +407,9 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
   // Without a time-out of the request's own, curl's time-out is the one for
   // name resolution and connecting, which belong to the wait for the head.
   if (transfer.expired == Expired::kHead || code == CURLE_OPERATION_TIMEDOUT) {
-    return http_error(
-        Stage::kSend, hop.url_text,
-        "timed out: no reply head within " + describe_duration(deadlines.phases.head));
+    return http_error(Stage::kSend, hop.url_text,
+                      "timed out: no reply head within " +
+                          describe_duration(deadlines.phases.head));
   }
   const std::string cause =
       transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
@@ -583,11 +584,10 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
     if (is_redirect_status(status) && location != nullptr) {
       if (redirects == kMaxRedirects) {
-        return fail(
-            http_error(Stage::kRedirect, hop.url_text,
-                       "too many redirects: " + std::to_string(kMaxRedirects) +
-                           " were followed and the last one led to "
-                           "another"));
+        return fail(http_error(Stage::kRedirect, hop.url_text,
+                               "too many redirects (more than " +
+                                   std::to_string(kMaxRedirects) +
+                                   " in a row)"));
       }
       // The address is not quoted: it may carry user information.
       auto target = parse_url(location);
