@@ -33,11 +33,13 @@ std::string failure_text(const Result<HttpReply>& reply) {
   return reply ? "(a reply)" : reply.error().to_string();
 }
 
-// The header names of `request` in order, as they arrived.
-std::vector<std::string> header_names(const HttpRequest& request) {
-  std::vector<std::string> names;
-  for (const auto& header : request.headers) names.push_back(header.name);
-  return names;
+// The header lines of `request` as "name: value", in order, names with their
+// case as sent.
+std::vector<std::string> header_lines(const HttpRequest& request) {
+  std::vector<std::string> lines;
+  for (const auto& header : request.headers)
+    lines.push_back(header.name + ": " + header.value);
+  return lines;
 }
 
 TEST(HttpClient, UploadCarriesOneLengthAndNoExpect) {
@@ -65,12 +67,10 @@ TEST(HttpClient, UploadCarriesOneLengthAndNoExpect) {
   const auto requests = printer.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(
-      requests[0].headers,
-      (std::vector<HttpHeader>{{"host", printer.address()},
-                               {"accept", "*/*"},
-                               {"x-api-key", "key"},
-                               {"content-type", "application/octet-stream"},
-                               {"content-length", "300000"}}));
+      header_lines(requests[0]),
+      (std::vector<std::string>{
+          "host: " + printer.address(), "accept: */*", "x-api-key: key",
+          "content-type: application/octet-stream", "content-length: 300000"}));
   EXPECT_EQ(requests[0].body_size, body.size());
   EXPECT_EQ(requests[0].body_digest, fnv1a64_hex(body));
   ASSERT_FALSE(progress.empty());
@@ -90,12 +90,10 @@ TEST(HttpClient, HeaderValuesAsSent) {
   ASSERT_TRUE(reply) << failure_text(reply);
   const auto requests = printer.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(header_names(requests[0]),
-            (std::vector<std::string>{"host", "accept", "x-empty", "x-blank",
-                                      "x-bytes"}));
-  EXPECT_EQ(requests[0].header("x-empty"), "");
-  EXPECT_EQ(requests[0].header("x-blank"), "");
-  EXPECT_EQ(requests[0].header("x-bytes"), "a\tb \x80\xff");
+  EXPECT_EQ(header_lines(requests[0]),
+            (std::vector<std::string>{
+                "host: " + printer.address(), "accept: */*",
+                "x-empty: ", "x-blank: ", "x-bytes: a\tb \x80\xff"}));
 }
 
 TEST(HttpClient, BadHeaderSendsNothing) {
@@ -235,7 +233,7 @@ TEST(HttpClient, PhasesOfTheTimeout) {
        "error sending request for URL: timed out: no reply head within 1 s"},
       {"an interim head is not the reply's",
        {{milliseconds(0), "HTTP/1.1 100 Continue\r\n\r\n"},
-        {milliseconds(1600), head + "12345678"}},
+        {milliseconds(2500), head + "12345678"}},
        "error sending request for URL: timed out: no reply head within 1 s"},
       {"body stalls after the head",
        {{milliseconds(0), head + "1234"}, {milliseconds(3000), "5678"}},

@@ -22,12 +22,21 @@ constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
 constexpr const char* kPath =
     "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
 
-std::vector<HttpHeader> print_headers(const std::string& host,
-                                      const std::string& api_key) {
-  return {{"host", host},
-          {"accept", "*/*"},
-          {"x-api-key", api_key},
-          {"content-type", "application/octet-stream"}};
+// The header lines of `request` as "name: value", in order, names with their
+// case as sent.
+std::vector<std::string> header_lines(const HttpRequest& request) {
+  std::vector<std::string> lines;
+  for (const auto& header : request.headers)
+    lines.push_back(header.name + ": " + header.value);
+  return lines;
+}
+
+// The headers of a print request: the client's "host" and "accept", then
+// the two of the request.
+std::vector<std::string> print_headers(const std::string& host,
+                                       const std::string& api_key) {
+  return {"host: " + host, "accept: */*", "x-api-key: " + api_key,
+          "content-type: application/octet-stream"};
 }
 
 HttpServerOptions on_host(std::string host) {
@@ -87,7 +96,7 @@ TEST_F(PrintTest, PostsToTheCanonicalPathFromEveryForm) {
         << c.file_id;
     // Only "X-Api-Key" and "Content-Type" besides the client's own; no
     // length header, no body.
-    EXPECT_EQ(request.headers, print_headers(printer_.address(), "key"))
+    EXPECT_EQ(header_lines(request), print_headers(printer_.address(), "key"))
         << c.file_id;
     EXPECT_EQ(request.body_size, 0u) << c.file_id;
   }
@@ -218,7 +227,8 @@ TEST_F(PrintTest, ReusesTheConnectionForASecondRequest) {
   EXPECT_EQ(requests[1].connection_index, 0u);
   EXPECT_EQ(requests[1].index_on_connection, 1u);
   // The same origin keeps the key.
-  EXPECT_EQ(requests[1].headers, print_headers(printer_.address(), "key"));
+  EXPECT_EQ(header_lines(requests[1]),
+            print_headers(printer_.address(), "key"));
 }
 
 TEST_F(PrintTest, ProxyVariablesInBothCases) {
@@ -265,7 +275,7 @@ TEST_F(PrintTest, ProxyVariablesInBothCases) {
       // The absolute form, and the same headers as without the proxy.
       EXPECT_EQ(proxied.back().request_line,
                 "POST http://" + printer_.address() + kPath + " HTTP/1.1");
-      EXPECT_EQ(proxied.back().headers,
+      EXPECT_EQ(header_lines(proxied.back()),
                 print_headers(printer_.address(), "key"));
     }
   }
@@ -288,13 +298,11 @@ TEST_F(PrintTest, UserInformationBecomesBasicAuthorization) {
     EXPECT_EQ(result.status, 0) << c.user_info << result.err;
     const auto requests = printer_.requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(
-        requests.back().headers,
-        (std::vector<HttpHeader>{{"host", printer_.address()},
-                                 {"accept", "*/*"},
-                                 {"authorization", c.authorization},
-                                 {"x-api-key", "key"},
-                                 {"content-type", "application/octet-stream"}}))
+    EXPECT_EQ(header_lines(requests.back()),
+              (std::vector<std::string>{
+                  "host: " + printer_.address(), "accept: */*",
+                  std::string("authorization: ") + c.authorization,
+                  "x-api-key: key", "content-type: application/octet-stream"}))
         << c.user_info;
   }
 }
@@ -332,11 +340,10 @@ TEST_F(PrintTest, RedirectToAnotherOriginDropsTheCredentials) {
     EXPECT_EQ(result.out, "elsewhere\n");
     const auto requests = other->requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].headers,
-              (std::vector<HttpHeader>{
-                  {"host", other->address()},
-                  {"accept", "*/*"},
-                  {"content-type", "application/octet-stream"}}));
+    EXPECT_EQ(
+        header_lines(requests[0]),
+        (std::vector<std::string>{"host: " + other->address(), "accept: */*",
+                                  "content-type: application/octet-stream"}));
   }
 }
 
