@@ -6,11 +6,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "printer/basic_auth.h"
 #include "printer/proxy_env.h"
 
 namespace vandrel {
@@ -72,57 +74,6 @@ std::size_t find_invalid_header_byte(std::string_view value) {
     if (byte != '\t' && (byte < 0x20 || byte == 0x7F)) return i;
   }
   return std::string_view::npos;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
-        hex_digit(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex_digit(text[i + 1]) * 16 +
-                                   hex_digit(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
-std::string base64(std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string encoded;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t left = bytes.size() - i;
-    std::uint32_t group =
-        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (left > 1)
-      group |=
-          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1]))
-          << 8;
-    if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
-    encoded += kDigits[(group >> 18) & 63];
-    encoded += kDigits[(group >> 12) & 63];
-    encoded += left > 1 ? kDigits[(group >> 6) & 63] : '=';
-    encoded += left > 2 ? kDigits[group & 63] : '=';
-  }
-  return encoded;
-}
-
-// The Basic authorization value (RFC 7617) for the user information of `url`,
-// or nothing when it has none.
-std::optional<std::string> basic_authorization(const Url& url) {
-  if (url.username.empty() && url.password.empty()) return std::nullopt;
-  return "Basic " + base64(percent_decode(url.username) + ":" +
-                           percent_decode(url.password));
 }
 
 std::uint16_t effective_port(const Url& url) {
@@ -413,16 +364,20 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
   }
   const std::string cause =
       transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
-  const bool before_sending =
-      code == CURLE_URL_MALFORMAT || code == CURLE_OUT_OF_MEMORY;
-  return http_error(before_sending ? Stage::kBuild : stage, hop.url_text,
-                    cause);
+  // curl refuses a URL before it connects.
+  return http_error(code == CURLE_URL_MALFORMAT ? Stage::kBuild : stage,
+                    hop.url_text, cause);
 }
 
-// Sets up `easy` for one hop and performs it. Returns curl's result.
-CURLcode perform_hop(CURL* easy, const Hop& hop, const HeaderList& headers,
-                     const HeaderList& proxy_headers, Transfer& transfer,
-                     const Deadlines& deadlines, Clock::time_point now) {
+struct ResetAfterHop {
+  ~ResetAfterHop() { curl_easy_reset(easy); }
+  CURL* easy;
+};
+
+// Sets up `easy` for one hop. Returns the first failure of curl_easy_setopt.
+CURLcode set_up_hop(CURL* easy, const Hop& hop, const HeaderList& headers,
+                    const HeaderList& proxy_headers, Transfer& transfer,
+                    const Deadlines& deadlines, Clock::time_point now) {
   // The environment is read here and handed to curl explicitly, so that
   // both cases of every variable count (curl on its own ignores HTTP_PROXY).
   const ProxyChoice proxy = choose_proxy(
@@ -469,8 +424,7 @@ CURLcode perform_hop(CURL* easy, const Hop& hop, const HeaderList& headers,
     options.set(CURLOPT_CONNECTTIMEOUT_MS,
                 std::max(1L, remaining_ms(deadlines.head_deadline, now)));
   }
-  if (options.result() != CURLE_OK) return options.result();
-  return curl_easy_perform(easy);
+  return options.result();
 }
 
 }  // namespace
@@ -571,12 +525,17 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     transfer.two_phases = !deadlines.whole_timeout;
     transfer.head_deadline = deadlines.head_deadline;
     transfer.body_timeout = deadlines.phases.body;
+    // Leaves no pointer into `transfer` with curl once this hop is over.
+    const ResetAfterHop reset_after_hop{easy};
 
-    const CURLcode code = perform_hop(easy, hop, headers, proxy_headers,
-                                      transfer, deadlines, Clock::now());
-    if (code != CURLE_OK) {
-      return fail(transfer_error(code, transfer, hop, deadlines));
+    if (const CURLcode code = set_up_hop(easy, hop, headers, proxy_headers,
+                                         transfer, deadlines, Clock::now());
+        code != CURLE_OK) {
+      return fail(
+          http_error(Stage::kBuild, hop.url_text, curl_easy_strerror(code)));
     }
+    if (const CURLcode code = curl_easy_perform(easy); code != CURLE_OK)
+      return fail(transfer_error(code, transfer, hop, deadlines));
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

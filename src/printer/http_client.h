@@ -30,7 +30,8 @@ struct HttpHeader {
 struct HttpRequest {
   HttpMethod method = HttpMethod::kGet;
   Url url;  // its user information is sent as Basic authorization
-  // Sent in this order, after the client's own "host" and "accept".
+  // Sent in this order, after the client's own "host" and "accept" (and the
+  // "authorization" of the URL's user information).
   std::vector<HttpHeader> headers;
   // The caller's bytes, read in place; they must outlive send(). Without a
   // body no length header is sent.
