@@ -150,6 +150,40 @@ TEST(HttpClient, RedirectMethodsAndBodies) {
   }
 }
 
+TEST(HttpClient, RedirectToWhatIsNoHttpUrlFails) {
+  const char* targets[] = {"ftp://127.0.0.1/x", "mailto:x", "http://[::1/",
+                           "http://127.0.0.1:99999/"};
+  for (const char* target : targets) {
+    FakePrinter printer;
+    printer.on("GET", "/from", Reply::redirect(302, target));
+    HttpClient client;
+    const std::string text =
+        failure_text(client.send(request_to(printer.port(), "/from")));
+    EXPECT_TRUE(
+        text.starts_with("HttpError(error following redirect for "
+                         "http://" +
+                         printer.address() +
+                         "/from: the redirect's address does not "
+                         "form a URL ("))
+        << target << ": " << text;
+    EXPECT_EQ(printer.requests().size(), 1u) << target;
+  }
+}
+
+TEST(HttpClient, RequestsShareOneConnection) {
+  FakePrinter printer;
+  printer.on("GET", "/api/printer", Reply::text(200, "first"));
+  printer.on("GET", "/api/v1/storage", Reply::text(200, "second"));
+  HttpClient client;
+  const auto first = client.send(request_to(printer.port(), "/api/printer"));
+  const auto second =
+      client.send(request_to(printer.port(), "/api/v1/storage"));
+  ASSERT_TRUE(first && second) << failure_text(first) << failure_text(second);
+  EXPECT_EQ(first->body, "first");
+  EXPECT_EQ(second->body, "second");
+  EXPECT_EQ(printer.connection_count(), 1u);
+}
+
 TEST(HttpClient, BodyUpToTheCap) {
   FakePrinter printer;
   Reply reply = Reply::text(200, std::string(1 << 20, 'a'));
