@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "error.h"
 #include "line_output.h"
+#include "printer/prusa.h"
 
 namespace vandrel {
 namespace {
@@ -33,6 +34,9 @@ Status run(const Cli& cli, LineOutput& out) {
   Result<Config> config = read_config(cli.printer_config);
   if (!config) return fail(std::move(config.error()));
   if (!accept_model(*config, out)) return {};
+  Prusa prusa(config->printer);
+  if (const auto* print = std::get_if<PrintCommand>(&cli.command))
+    return prusa.try_print_file(print->file_id, out);
   out.write("this command is not available yet\n");
   return {};
 }
