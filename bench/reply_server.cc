@@ -225,14 +225,17 @@ void serve_requests(int fd, std::vector<char>& buffer) {
       heads += head;
     }
 
-    // Read the body and throw it away, from the buffer first.
+    // Read the body and throw it away, from the buffer first. MSG_TRUNC has
+    // the kernel drop TCP data without copying it out, so that receiving
+    // costs the server less than sending costs the client.
     const std::uint64_t from_buffer =
         std::min<std::uint64_t>(body_length, filled - consumed);
     consumed += from_buffer;
     std::uint64_t left = body_length - from_buffer;
     while (left > 0) {
-      const ssize_t got = ::recv(
-          fd, buffer.data(), std::min<std::uint64_t>(left, buffer.size()), 0);
+      const ssize_t got =
+          ::recv(fd, buffer.data(),
+                 std::min<std::uint64_t>(left, buffer.size()), MSG_TRUNC);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
       left -= static_cast<std::uint64_t>(got);
