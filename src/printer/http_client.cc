@@ -1,7 +1,11 @@
 // HttpClient over libcurl's easy interface; the only file that includes the
-// curl header. Redirects are followed here rather than by curl, so that the
-// printer's credentials never travel to another origin, and the two time-out
-// phases are kept by the progress callback, since curl has only a total one.
+// curl header. libcurl is loaded when the first request is sent, not when the
+// program starts: with the 30-odd libraries that it pulls in it costs several
+// times the rest of a start-up, which `--help`, a usage error or a file that
+// cannot be read need not pay. Redirects are followed here rather than by curl,
+// so that the printer's credentials never travel to another origin, and the
+// two time-out phases are kept by the progress callback, since curl has only a
+// total one.
 #include "printer/http_client.h"
 
 #include <curl/curl.h>
@@ -10,10 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "printer/basic_auth.h"
 #include "printer/proxy_env.h"
+#include "shared_library.h"
 
 namespace vandrel {
 namespace {
@@ -23,26 +29,91 @@ using std::chrono::milliseconds;
 
 constexpr int kMaxRedirects = 9;
 
+// The libcurl functions that the client calls.
+struct CurlApi {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_global_cleanup) global_cleanup;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_reset) easy_reset;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// libcurl loaded, with its functions; or why it could not be.
+struct LoadedCurl {
+  std::optional<SharedLibrary> library;
+  CurlApi api{};
+  std::string error;  // empty when loaded
+};
+
+LoadedCurl load_curl() {
+  LoadedCurl loaded;
+  auto library = SharedLibrary::open(kCurlLibrary);
+  if (!library) {
+    loaded.error = std::move(library.error());
+    return loaded;
+  }
+  CurlApi& api = loaded.api;
+  const auto resolve = [&](const char* name, auto& function) {
+    function =
+        library->function<std::remove_reference_t<decltype(function)>>(name);
+    if (function == nullptr)
+      loaded.error = std::string(kCurlLibrary) + " has no " + name;
+    return function != nullptr;
+  };
+  if (resolve("curl_global_init", api.global_init) &&
+      resolve("curl_global_cleanup", api.global_cleanup) &&
+      resolve("curl_easy_init", api.easy_init) &&
+      resolve("curl_easy_cleanup", api.easy_cleanup) &&
+      resolve("curl_easy_reset", api.easy_reset) &&
+      resolve("curl_easy_setopt", api.easy_setopt) &&
+      resolve("curl_easy_perform", api.easy_perform) &&
+      resolve("curl_easy_getinfo", api.easy_getinfo) &&
+      resolve("curl_easy_strerror", api.easy_strerror) &&
+      resolve("curl_slist_append", api.slist_append) &&
+      resolve("curl_slist_free_all", api.slist_free_all)) {
+    loaded.library = std::move(*library);
+  }
+  return loaded;
+}
+
+// Returns libcurl, loaded on the first call. It is never unloaded (the object
+// is never destroyed): OpenSSL, which libcurl brings, runs exit handlers from
+// its own code.
+const LoadedCurl& loaded_curl() {
+  static const LoadedCurl* const loaded = new LoadedCurl(load_curl());
+  return *loaded;
+}
+
+// libcurl's functions; only called where a curl handle already exists, which
+// only a loaded libcurl can have made.
+const CurlApi& curl() { return loaded_curl().api; }
+
 // Headers that carry the printer's credentials; a redirect to another origin
 // drops them.
 constexpr std::string_view kCredentialHeaders[] = {
     "x-api-key", "authorization", "proxy-authorization", "cookie"};
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const noexcept { curl().easy_cleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct SlistDeleter {
   void operator()(curl_slist* list) const noexcept {
-    curl_slist_free_all(list);
+    curl().slist_free_all(list);
   }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // Appends `line` to `list`; false when curl is out of memory.
 bool append(HeaderList& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  curl_slist* grown = curl().slist_append(list.get(), line.c_str());
   if (grown == nullptr) return false;
   static_cast<void>(list.release());
   list.reset(grown);
@@ -271,7 +342,7 @@ class Options {
   explicit Options(CURL* easy) : easy_(easy) {}
   template <typename T>
   void set(CURLoption option, T value) {
-    if (result_ == CURLE_OK) result_ = curl_easy_setopt(easy_, option, value);
+    if (result_ == CURLE_OK) result_ = curl().easy_setopt(easy_, option, value);
   }
   CURLcode result() const { return result_; }
 
@@ -372,14 +443,14 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
                           describe_duration(deadlines.phases.head));
   }
   const std::string cause =
-      transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
+      transfer.error[0] != '\0' ? transfer.error : curl().easy_strerror(code);
   // curl refuses a URL before it connects.
   return http_error(code == CURLE_URL_MALFORMAT ? Stage::kBuild : stage,
                     hop.url_text, cause);
 }
 
 struct ResetAfterHop {
-  ~ResetAfterHop() { curl_easy_reset(easy); }
+  ~ResetAfterHop() { curl().easy_reset(easy); }
   CURL* easy;
 };
 
@@ -394,7 +465,7 @@ CURLcode set_up_hop(CURL* easy, const Hop& hop, const HeaderList& headers,
 
   // A reset keeps the connection cache, so the next request of the run
   // reuses the open connection.
-  curl_easy_reset(easy);
+  curl().easy_reset(easy);
   Options options(easy);
   options.set(CURLOPT_ERRORBUFFER, transfer.error);
   options.set(CURLOPT_URL, hop.url_text.c_str());
@@ -453,23 +524,33 @@ bool is_valid_header_name(std::string_view name) {
   return true;
 }
 
-// libcurl's global state is reference-counted by curl itself: each client
+// A client sets libcurl up when it sends its first request. libcurl's global
+// state is reference-counted by curl itself: each client that has set it up
 // holds one reference.
 struct HttpClient::Handle {
-  explicit Handle(HttpPhaseTimeouts timeouts)
-      : phases(timeouts),
-        global(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
-    if (global) easy.reset(curl_easy_init());
-  }
+  explicit Handle(HttpPhaseTimeouts timeouts) : phases(timeouts) {}
   ~Handle() {
     easy.reset();
-    if (global) curl_global_cleanup();
+    if (global) curl().global_cleanup();
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
+  // Makes the easy handle, loading libcurl first if need be. Returns why that
+  // failed, or nothing once the handle is there.
+  std::optional<std::string> set_up() {
+    if (easy) return std::nullopt;
+    const LoadedCurl& loaded = loaded_curl();
+    if (!loaded.error.empty())
+      return "libcurl could not be loaded: " + loaded.error;
+    if (!global) global = curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (global) easy.reset(curl().easy_init());
+    if (!easy) return "libcurl could not be set up";
+    return std::nullopt;
+  }
+
   HttpPhaseTimeouts phases;
-  bool global;
+  bool global = false;
   EasyHandle easy;
 };
 
@@ -507,10 +588,12 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
                                  ", which a header value cannot hold"));
     }
   }
-  if (!handle_ || !handle_->easy) {
+  if (!handle_) {
     return fail(
         http_error(Stage::kBuild, hop.url_text, "libcurl could not be set up"));
   }
+  if (auto failure = handle_->set_up())
+    return fail(http_error(Stage::kBuild, hop.url_text, std::move(*failure)));
 
   const Clock::time_point started = Clock::now();
   Deadlines deadlines;
@@ -541,15 +624,15 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
                                          transfer, deadlines, Clock::now());
         code != CURLE_OK) {
       return fail(
-          http_error(Stage::kBuild, hop.url_text, curl_easy_strerror(code)));
+          http_error(Stage::kBuild, hop.url_text, curl().easy_strerror(code)));
     }
-    if (const CURLcode code = curl_easy_perform(easy); code != CURLE_OK)
+    if (const CURLcode code = curl().easy_perform(easy); code != CURLE_OK)
       return fail(transfer_error(code, transfer, hop, deadlines));
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
     if (is_redirect_status(status) && location != nullptr) {
       if (redirects == kMaxRedirects) {
         return fail(http_error(Stage::kRedirect, hop.url_text,
@@ -569,7 +652,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     }
 
     char* content_type = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &content_type);
+    curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &content_type);
     HttpReply reply;
     reply.status = static_cast<int>(status);
     if (content_type != nullptr) reply.content_type = content_type;

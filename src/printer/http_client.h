@@ -49,6 +49,9 @@ struct HttpReply {
   std::string body;
 };
 
+// The libcurl that the client loads, by the name that its header stands for.
+inline constexpr const char* kCurlLibrary = "libcurl.so.4";
+
 // The longest reply body that the client holds; a longer one is a failure.
 inline constexpr std::size_t kMaxReplyBody = std::size_t{64} << 20;
 
@@ -68,8 +71,9 @@ struct HttpPhaseTimeouts {
 
 class HttpClient {
  public:
-  // Sends nothing yet; the first client of the process sets up libcurl. The
-  // program keeps the default phases; tests shorten them.
+  // Sends nothing yet and loads nothing: libcurl is loaded and set up when the
+  // first request is sent. The program keeps the default phases; tests
+  // shorten them.
   explicit HttpClient(HttpPhaseTimeouts phases = {});
   ~HttpClient();
   HttpClient(HttpClient&&) noexcept;

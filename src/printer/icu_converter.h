@@ -1,7 +1,7 @@
 // ICU's converters (ucnv) as a decoder from bytes to UTF-16 whose error
 // handling the caller decides: at each malformed sequence a rule says how many
-// bytes the error spans and what stands for them. The only file that includes
-// ICU is icu_converter.cc.
+// bytes the error spans and what stands for them. The only file that calls
+// ICU's converters is icu_converter.cc.
 #ifndef VANDREL_PRINTER_ICU_CONVERTER_H_
 #define VANDREL_PRINTER_ICU_CONVERTER_H_
 

@@ -1,30 +1,32 @@
 // The host parser for special URLs and the one place that calls ICU's UTS #46.
 #include "printer/url_host.h"
 
-#include <unicode/uidna.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
+#include "printer/icu_library.h"
 #include "printer/ip_address.h"
 #include "printer/url.h"
 
 namespace vandrel {
 namespace {
 
+// The object exists only if ICU was loaded.
 struct UidnaCloser {
-  void operator()(UIDNA* idna) const noexcept { uidna_close(idna); }
+  void operator()(UIDNA* idna) const noexcept { icu()->close_uts46(idna); }
 };
 using UidnaHandle = std::unique_ptr<UIDNA, UidnaCloser>;
 
 // The UTS #46 processor, opened on first use so that a run whose host is
-// ASCII never loads ICU's data; null when ICU cannot open it.
+// ASCII never loads ICU; null when ICU cannot be loaded or cannot open it.
 const UIDNA* uts46() {
   static const UidnaHandle handle = [] {
+    const IcuApi* api = icu();
+    if (api == nullptr) return UidnaHandle();
     UErrorCode status = U_ZERO_ERROR;
-    UidnaHandle opened(uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+    UidnaHandle opened(api->open_uts46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
                                            UIDNA_NONTRANSITIONAL_TO_ASCII |
                                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                        &status));
@@ -41,15 +43,15 @@ constexpr std::uint32_t kUncheckedErrors =
     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-using NameConversion = int32_t (*)(const UIDNA*, const char*, int32_t, char*,
-                                   int32_t, UIDNAInfo*, UErrorCode*);
+// One of ICU's two UTF-8 name conversions.
+using NameConversion = decltype(IcuApi::name_to_ascii) IcuApi::*;
 
 // Runs one of ICU's UTF-8 name conversions and stores its error bits in
 // `errors`. Returns nullopt when ICU itself fails.
 std::optional<std::string> convert_name(NameConversion convert,
                                         std::string_view name,
                                         std::uint32_t& errors) {
-  const UIDNA* idna = uts46();
+  const UIDNA* idna = uts46();  // loads ICU
   constexpr std::size_t kMaxLength = std::numeric_limits<int32_t>::max() / 4;
   if (idna == nullptr || name.size() > kMaxLength) return std::nullopt;
   // Mapping can lengthen a name; a second call gets the size ICU asked for.
@@ -58,7 +60,7 @@ std::optional<std::string> convert_name(NameConversion convert,
     UIDNAInfo info{};
     info.size = static_cast<int16_t>(sizeof(UIDNAInfo));
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = convert(
+    const int32_t length = (icu()->*convert)(
         idna, name.data(), static_cast<int32_t>(name.size()), output.data(),
         static_cast<int32_t>(output.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
@@ -84,7 +86,7 @@ bool starts_with_xn(std::string_view label) {
 bool has_decoded_xn_label(std::string_view ascii_domain) {
   std::uint32_t errors = 0;
   const auto unicode =
-      convert_name(uidna_nameToUnicodeUTF8, ascii_domain, errors);
+      convert_name(&IcuApi::name_to_unicode, ascii_domain, errors);
   if (!unicode) return true;
   std::string_view rest = *unicode;
   for (;;) {
@@ -110,7 +112,7 @@ tl::unexpected<std::string_view> error(std::string_view name) {
 
 std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   std::uint32_t errors = 0;
-  auto ascii = convert_name(uidna_nameToASCII_UTF8, domain, errors);
+  auto ascii = convert_name(&IcuApi::name_to_ascii, domain, errors);
   if (!ascii || (errors & ~kUncheckedErrors) != 0) return std::nullopt;
   if ((errors & UIDNA_ERROR_HYPHEN_3_4) != 0 && has_decoded_xn_label(*ascii))
     return std::nullopt;
