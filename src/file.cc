@@ -63,8 +63,12 @@ Error file_error_from_errno(int os_error) {
 Result<std::string> read_file(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(file_error_from_errno(errno));
+  return read_all(fd.get());
+}
+
+Result<std::string> read_all(int fd) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fail(file_error_from_errno(errno));
+  if (::fstat(fd, &info) != 0) return fail(file_error_from_errno(errno));
   if (S_ISDIR(info.st_mode)) return fail(file_error_from_errno(EISDIR));
 
   std::string bytes;
@@ -78,8 +82,7 @@ Result<std::string> read_file(const std::string& path) {
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-      const ssize_t got =
-          ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
       if (got < 0) {
         if (errno == EINTR) continue;
         return fail(file_error_from_errno(errno));

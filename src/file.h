@@ -13,6 +13,10 @@ namespace vandrel {
 // the system's error.
 Result<std::string> read_file(const std::string& path);
 
+// Returns every byte from the open file `fd` on, with the FileErrors of
+// read_file. Leaves `fd` open.
+Result<std::string> read_all(int fd);
+
 // Returns the FileError for the errno value `os_error`.
 Error file_error_from_errno(int os_error);
 

@@ -120,6 +120,26 @@ TEST_F(LoadTest, WithoutTheFlagNoPrintIsRequested) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(LoadTest, LargeFilesAreSentWholeFromTheirMapping) {
+  // Large enough to be mapped rather than copied, and to fill several of
+  // curl's upload buffers.
+  std::string bytes(5 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 131 % 251);
+  const std::string file = dir_.write_file("large.bgcode", bytes);
+  printer_.set_default_reply(Reply::text(201, "stored", "text/plain"));
+  const RunResult result = load({file});
+  const std::vector<HttpRequest> requests = printer_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header_values("content-length"),
+            std::vector<std::string>{std::to_string(bytes.size())});
+  EXPECT_EQ(requests[0].body_size, bytes.size());
+  EXPECT_EQ(requests[0].body_digest, fnv1a64_hex(bytes));
+  EXPECT_EQ(result.out,
+            "stored\nLoaded as UUID:\n" + uploaded_name(requests[0]) + "\n");
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(LoadTest, EmptyFileAndTwoRunsGetTwoNames) {
   const std::string file = dir_.write_file("empty.bgcode", "");
   printer_.set_default_reply(Reply::text(200, "", ""));

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "file.h"
+#include "file_content.h"
 #include "printer/upload_progress.h"
 #include "uuid.h"
 
@@ -13,8 +13,9 @@ namespace vandrel {
 
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out) {
-  Result<std::string> bytes = read_file(filepath);
-  if (!bytes) return fail(std::move(bytes.error()));
+  Result<FileContent> content = read_file_content(filepath);
+  if (!content) return fail(std::move(content.error()));
+  const std::string_view bytes = content->bytes();
 
   tl::expected<Uuid, int> name = new_random_uuid();
   if (!name) {
@@ -28,12 +29,12 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   PrusaRequest request =
       prusa.new_request(HttpMethod::kPut, usb_file_path(*name));
   request.add_header("Content-Type", "application/octet-stream")
-      .add_header("Content-Length", std::to_string(bytes->size()))
+      .add_header("Content-Length", std::to_string(bytes.size()))
       .add_header("Print-After-Upload", "0")
       .add_header("Overwrite", "0")
-      .set_body(*bytes)
+      .set_body(bytes)
       .set_timeout(kUploadTimeout);
-  UploadProgress progress(STDERR_FILENO, bytes->size(), kUploadTimeout);
+  UploadProgress progress(STDERR_FILENO, bytes.size(), kUploadTimeout);
   if (progress.active()) {
     request.set_upload_progress([&progress](std::uint64_t sent, std::uint64_t) {
       progress.update(sent);
@@ -42,6 +43,9 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   Result<std::string> reply = prusa.send_for_text(request);
   progress.finish();
   if (!reply) return fail(std::move(reply.error()));
+  // A mapped file that another program changed meanwhile was not sent as it
+  // was read; the printer may hold a mixed copy, under a name not shown.
+  if (Status unchanged = content->unchanged(); !unchanged) return unchanged;
   out.write(*reply + "\n");
 
   if (print_immediately) {

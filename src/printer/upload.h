@@ -18,9 +18,9 @@ inline constexpr std::chrono::seconds kUploadTimeout{60};
 
 // Reads the file whole, PUTs it to usb_file_path of a new random name, writes
 // the reply, asks for the print when `print_immediately` is set, and last
-// writes "Loaded as UUID:" and the name. Returns a FileError (the file, or the
-// system's random source) or an HttpError; what was written before it stays
-// written.
+// writes "Loaded as UUID:" and the name. Returns a FileError (the file, the
+// system's random source, or the file changing while it was sent) or an
+// HttpError; what was written before it stays written.
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out);
 
