@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,13 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kMaxRedirects = 9;
+// The most bytes of trailer fields (header lines after a chunked body) that a
+// reply may send: libcurl bounds the head, 300 KiB, but keeps every trailer
+// line, so that a printer streaming them would fill the memory.
+constexpr std::size_t kMaxTrailerBytes = 300 * 1024;
+// What a reply body's buffer starts with; a power of two, as the cap is.
+constexpr std::size_t kFirstBodyCapacity = 16384;
+static_assert(std::has_single_bit(kMaxReplyBody));
 
 // Headers that carry the printer's credentials; a redirect to another origin
 // drops them.
@@ -157,6 +165,9 @@ struct Transfer {
   bool head_complete = false;  // the final head has arrived
   Clock::time_point head_arrived;
 
+  std::size_t trailer_bytes = 0;  // header lines after the final head
+  bool trailers_too_large = false;
+
   std::string body;
   bool body_too_large = false;
   char error[CURL_ERROR_SIZE] = {};
@@ -167,6 +178,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count,
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
+  if (transfer.head_complete) {
+    transfer.trailer_bytes += length;
+    if (transfer.trailer_bytes > kMaxTrailerBytes) {
+      transfer.trailers_too_large = true;
+      return 0;  // any count but `length` makes curl stop with a write error
+    }
+    return length;
+  }
   if (line.starts_with("HTTP/")) {
     const std::size_t space = line.find(' ');
     transfer.head_status =
@@ -202,6 +221,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count,
     return 0;  // any count but `length` makes curl stop with a write error
   }
   try {
+    // Grown in powers of two up to the cap itself: the string's own growth
+    // would reserve up to twice the cap for a body just under it.
+    const std::size_t needed = transfer.body.size() + length;
+    if (needed > transfer.body.capacity()) {
+      transfer.body.reserve(std::min(
+          kMaxReplyBody, std::bit_ceil(std::max(needed, kFirstBodyCapacity))));
+    }
     transfer.body.append(data, length);
   } catch (...) {
     return 0;  // out of memory; no exception may cross curl's C frames
@@ -342,6 +368,12 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
     return http_error(Stage::kBody, hop.url_text,
                       "the reply body is longer than the limit of " +
                           std::to_string(kMaxReplyBody) + " bytes");
+  }
+  if (transfer.trailers_too_large) {
+    return http_error(Stage::kBody, hop.url_text,
+                      "the trailer fields after the body are longer than the "
+                      "limit of " +
+                          std::to_string(kMaxTrailerBytes) + " bytes");
   }
   if (transfer.expired == Expired::kBody) {
     return http_error(Stage::kBody, hop.url_text,
