@@ -162,6 +162,9 @@ struct Transfer {
   // The head being read: interim (1xx), a redirect, or the final one.
   long head_status = 0;
   bool head_has_location = false;
+  // The length that the head's Content-Length lines give, as written.
+  std::optional<std::string> content_length;
+  bool conflicting_lengths = false;
   bool head_complete = false;  // the final head has arrived
   Clock::time_point head_arrived;
 
@@ -172,6 +175,30 @@ struct Transfer {
   bool body_too_large = false;
   char error[CURL_ERROR_SIZE] = {};
 };
+
+std::string_view trim(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// Adds the value of a Content-Length line to what the head gave so far; false
+// when it gives a length other than an earlier one, in this line or before,
+// which leaves the end of the body ambiguous. A list of equal values counts
+// as that value.
+bool same_content_length(std::string_view value, Transfer& transfer) {
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    const std::string_view member = trim(value.substr(0, comma));
+    if (!transfer.content_length) {
+      transfer.content_length = std::string(member);
+    } else if (*transfer.content_length != member) {
+      return false;
+    }
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
+  }
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count,
                       void* user) {
@@ -194,6 +221,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count,
             : std::strtol(std::string(line.substr(space + 1, 3)).c_str(),
                           nullptr, 10);
     transfer.head_has_location = false;
+    transfer.content_length.reset();
   } else if (line == "\r\n" || line == "\n") {
     // The blank line ends a head. An interim head and a redirect's head are
     // not the reply's: the wait for the head goes on.
@@ -205,9 +233,15 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count,
       transfer.head_arrived = Clock::now();
     }
   } else if (const std::size_t colon = line.find(':');
-             colon != std::string_view::npos &&
-             equals_ignoring_case(line.substr(0, colon), "location")) {
-    transfer.head_has_location = true;
+             colon != std::string_view::npos) {
+    const std::string_view name = line.substr(0, colon);
+    if (equals_ignoring_case(name, "location")) {
+      transfer.head_has_location = true;
+    } else if (equals_ignoring_case(name, "content-length") &&
+               !same_content_length(line.substr(colon + 1), transfer)) {
+      transfer.conflicting_lengths = true;
+      return 0;
+    }
   }
   return length;
 }
@@ -368,6 +402,11 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
     return http_error(Stage::kBody, hop.url_text,
                       "the reply body is longer than the limit of " +
                           std::to_string(kMaxReplyBody) + " bytes");
+  }
+  if (transfer.conflicting_lengths) {
+    return http_error(Stage::kSend, hop.url_text,
+                      "the reply head gives two different lengths in "
+                      "Content-Length");
   }
   if (transfer.trailers_too_large) {
     return http_error(Stage::kBody, hop.url_text,
