@@ -433,6 +433,14 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
                       "timed out: no reply head within " +
                           describe_duration(deadlines.phases.head));
   }
+  // libcurl refuses a line of the head longer than 100 KiB with its
+  // out-of-memory code and no message, which would blame this machine.
+  if (code == CURLE_OUT_OF_MEMORY && !transfer.head_complete &&
+      transfer.error[0] == '\0') {
+    return http_error(Stage::kSend, hop.url_text,
+                      "a line of the reply head is longer than 102400 bytes, "
+                      "or memory ran out");
+  }
   const std::string cause =
       transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
   // curl refuses a URL before it connects.
