@@ -11,6 +11,8 @@
 #include "error.h"
 #include "line_output.h"
 #include "printer/prusa.h"
+#include "printer/show_info.h"
+#include "printer/upload.h"
 
 namespace vandrel {
 namespace {
@@ -35,10 +37,13 @@ Status run(const Cli& cli, LineOutput& out) {
   if (!config) return fail(std::move(config.error()));
   if (!accept_model(*config, out)) return {};
   Prusa prusa(config->printer);
-  if (const auto* print = std::get_if<PrintCommand>(&cli.command))
-    return prusa.try_print_file(print->file_id, out);
-  out.write("this command is not available yet\n");
-  return {};
+  if (std::holds_alternative<InfoCommand>(cli.command)) {
+    return show_info(prusa, out);
+  }
+  if (const auto* load = std::get_if<LoadCommand>(&cli.command)) {
+    return upload_file(prusa, load->filepath, load->print_immediately, out);
+  }
+  return prusa.try_print_file(std::get<PrintCommand>(cli.command).file_id, out);
 }
 
 }  // namespace

@@ -351,7 +351,18 @@ bool build_header_list(const Hop& hop, HeaderList& list) {
             append(list, "accept: */*");
   if (hop.authorization)
     ok = ok && append(list, "authorization: " + *hop.authorization);
+  // The length of the body is the client's to state, exactly once: a caller's
+  // "content-length" keeps its place in the order but carries the true size,
+  // and goes when a redirect has dropped the body.
+  const std::string body_length =
+      hop.body ? "content-length: " + std::to_string(hop.body->size()) : "";
+  bool length_sent = false;
   for (const HttpHeader& header : hop.headers) {
+    if (equals_ignoring_case(header.name, "content-length")) {
+      if (hop.body && !length_sent) ok = ok && append(list, body_length);
+      length_sent = true;
+      continue;
+    }
     // curl drops a line whose value is blank; "name;" is its form for an
     // empty value.
     const bool blank =
@@ -359,9 +370,7 @@ bool build_header_list(const Hop& hop, HeaderList& list) {
     ok = ok && append(list, lower_case(header.name) +
                                 (blank ? ";" : ": " + header.value));
   }
-  if (hop.body)
-    ok = ok &&
-         append(list, "content-length: " + std::to_string(hop.body->size()));
+  if (hop.body && !length_sent) ok = ok && append(list, body_length);
   return ok && append(list, "Expect:") && append(list, "Proxy-Connection:");
 }
 
