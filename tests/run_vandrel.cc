@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,9 +66,9 @@ std::vector<std::string> wrapper_words() {
 RunResult spawn_and_wait(const std::string& program,
                          const std::vector<std::string>& argv_strings,
                          const RunOptions& options) {
-  int in_pipe[2], err_pipe[2];
+  int in_pipe[2], err_pipe[2], rss_pipe[2];
   int out_pipe[2] = {-1, -1};
-  if (pipe2(in_pipe, O_CLOEXEC) != 0) {
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(rss_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   const bool captured = options.stdout_target == StdoutTarget::kCaptured;
@@ -116,6 +115,7 @@ RunResult spawn_and_wait(const std::string& program,
       break;
   }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, rss_pipe[1], 3);
   // The child starts with the default SIGPIPE and no blocked signals, as from
   // a shell, whatever the test process did with them.
   posix_spawnattr_t attributes;
@@ -125,10 +125,16 @@ RunResult spawn_and_wait(const std::string& program,
   posix_spawnattr_setsigmask(&attributes, &signals);
   sigaddset(&signals, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, so that a time-out ends the program too.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
+                                            POSIX_SPAWN_SETSIGDEF |
+                                            POSIX_SPAWN_SETPGROUP);
 
-  std::vector<std::string> argv_copy = argv_strings;
+  // The program runs under peak_rss, which reports its memory on
+  // descriptor 3.
+  std::vector<std::string> argv_copy = {VANDREL_PEAK_RSS, program};
+  argv_copy.insert(argv_copy.end(), argv_strings.begin(), argv_strings.end());
   std::vector<char*> argv;
   for (auto& arg : argv_copy) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -138,14 +144,16 @@ RunResult spawn_and_wait(const std::string& program,
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, &attributes,
-                                   argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, VANDREL_PEAK_RSS, &actions, &attributes,
+                                  argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(in_pipe[0]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   close(err_pipe[1]);
+  close(rss_pipe[1]);
   if (spawned != 0) {
+    close(rss_pipe[0]);
     close(in_pipe[1]);
     if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
@@ -176,7 +184,7 @@ RunResult spawn_and_wait(const std::string& program,
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       break;
     }
     const int ready = poll(fds, 2, static_cast<int>(left.count()));
@@ -201,12 +209,14 @@ RunResult spawn_and_wait(const std::string& program,
     if (fd.fd >= 0) close(fd.fd);
   }
   int wait_status = 0;
-  rusage usage{};
-  while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  result.peak_rss_kib = usage.ru_maxrss;
+  char report[32] = {};
+  if (read(rss_pipe[0], report, sizeof report - 1) > 0)
+    result.peak_rss_kib = std::strtol(report, nullptr, 10);
+  close(rss_pipe[0]);
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {

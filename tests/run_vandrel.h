@@ -43,7 +43,7 @@ struct RunResult {
   std::string err;         // standard error
   bool timed_out = false;  // killed after RunOptions::timeout
   std::chrono::milliseconds elapsed{0};
-  long peak_rss_kib = 0;  // the child's peak resident set size
+  long peak_rss_kib = 0;  // the program's peak resident set size, in KiB
   bool wrapped = false;   // the child ran under VANDREL_TEST_WRAPPER
 };
 
