@@ -236,7 +236,7 @@ Result<Config> decode_config(std::string_view bytes) {
 }
 
 Result<Config> read_config(const std::string& path) {
-  Result<std::string> bytes = read_file(path);
+  Result<std::string> bytes = read_file(path, kMaxConfigBytes);
   if (!bytes) return fail(std::move(bytes.error()));
   return decode_config(*bytes);
 }
