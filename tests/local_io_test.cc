@@ -148,14 +148,13 @@ TEST_F(LocalIoTest, LargeConfigurationsFailAtOnce) {
 
 TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
   const std::string text = config_text(printer_.address());
-  // The reader stops at the value that would be the 257th level, after
-  // "x = " and 256 levels of `piece`.
-  auto too_deep = [&](std::string_view piece, std::size_t levels_per_piece) {
-    const std::size_t at =
-        text.size() + 4 + 256 / levels_per_piece * piece.size();
-    return "Error: TomlError(Error while parsing value: exceeded maximum "
-           "nested value depth of 256 (TOML_MAX_NESTED_VALUES) at bytes " +
-           std::to_string(at) + ".." + std::to_string(at + 1) + ")\n";
+  // Levels are counted before the reader sees the text; its own limit of
+  // 256 nested values comes first for values alone.
+  auto too_deep = [&](std::size_t at) {
+    return "Error: TomlError(tables and values nest deeper than 1000 levels "
+           "at bytes " +
+           std::to_string(text.size() + at) + ".." +
+           std::to_string(text.size() + at + 1) + ")\n";
   };
   struct Case {
     const char* name;
@@ -164,17 +163,28 @@ TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
     std::string err;
   };
   const Case cases[] = {
+      // The keys after "[printer]" are on the second level, so "x = " is
+      // followed by 998 levels more before the 1001st.
       {"arrays", text + "x = " + repeated("[", 100000) + repeated("]", 100000),
-       "", too_deep("[", 1)},
+       "", too_deep(4 + 998)},
+      // Each "{a = " two levels: the 1001st is the "{" of the 500th.
       {"inline tables",
        text + "x = " + repeated("{a = ", 100000) + repeated("}", 100000), "",
-       too_deep("{a = ", 1)},
+       too_deep(4 + 5 * 499)},
+      // Each "[{a = " three: the "=" of the 333rd.
       {"arrays of inline tables", text + "x = " + repeated("[{a = ", 100000),
-       "", too_deep("[{a = ", 2)},
-      // Keys and table headers of 100000 parts are no nesting of values.
-      {"dotted key", text + "x" + repeated(".a", 100000) + " = 1\n",
-       "started\n", ""},
-      {"table header", "[x" + repeated(".a", 100000) + "]\n" + text,
+       "", too_deep(4 + 6 * 332 + 4)},
+      {"dotted key", text + "x" + repeated(".a", 100000) + " = 1\n", "",
+       too_deep(2 * 1000 - 1)},
+      {"table header", text + "[x" + repeated(".a", 100000) + "]\n", "",
+       too_deep(2 * 1000)},
+      {"300 arrays", text + "x = " + repeated("[", 300) + repeated("]", 300),
+       "",
+       "Error: TomlError(Error while parsing value: exceeded maximum nested "
+       "value depth of 256 (TOML_MAX_NESTED_VALUES) at bytes " +
+           std::to_string(text.size() + 4 + 256) + ".." +
+           std::to_string(text.size() + 4 + 257) + ")\n"},
+      {"a key of 900 parts", text + "x" + repeated(".a", 899) + " = 1\n",
        "started\n", ""},
   };
   for (const Case& c : cases) {

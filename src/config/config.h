@@ -24,7 +24,8 @@ struct Config {
 
 // Decodes the bytes of a configuration file. Content that is not valid UTF-8 is
 // a FileError (invalid data); text that is not TOML, or not the shape of
-// Config, a TomlError that never quotes the text.
+// Config, or nests deeper than kMaxTomlDepth levels, a TomlError that never
+// quotes the text.
 Result<Config> decode_config(std::string_view bytes);
 
 // The longest configuration file that is read: far more than any printer's
