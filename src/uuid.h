@@ -23,7 +23,11 @@ struct Uuid {
 std::string to_string(const Uuid& uuid);
 
 // Parses the simple (32 digits), hyphenated (36), braced (38) or URN (45) form,
-// digits in either case. On failure returns the reason, e.g. "invalid length:
+// digits in either case, any 128-bit value. On failure returns the first reason
+// that applies, in this order: an invalid character (after one "{...}" or
+// "urn:uuid:" wrapping is removed; its position counts bytes from 1 in the
+// whole text), a bare run of digits of the wrong length, a hyphenated form
+// with other than 5 groups, a group of the wrong length. E.g. "invalid length:
 // expected length 32 for simple format, found 3".
 tl::expected<Uuid, std::string> parse_uuid(std::string_view text);
 
