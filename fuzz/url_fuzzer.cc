@@ -23,7 +23,8 @@ bool is_printable_ascii(std::string_view text) {
 bool is_error_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+          (c >= '0' && c <= '9') || c == '-')) {
       return false;
     }
   }
