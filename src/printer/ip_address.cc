@@ -217,7 +217,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     bool started = false;
     for (int shift = 12; shift >= 0; shift -= 4) {
-      const unsigned digit = (address[i] >> shift) & 0xFu;
+      const unsigned digit = (unsigned{address[i]} >> shift) & 0xFu;
       started = started || digit != 0 || shift == 0;
       if (started) text += kHexDigits[digit];
     }
