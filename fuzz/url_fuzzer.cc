@@ -41,16 +41,13 @@ vandrel::Url check_reparses(const std::string& text) {
   return *url;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
-  const std::string_view input = vandrel::fuzzing::as_text(data, size);
+// Checks the properties of parsing `input`.
+void check_address(std::string_view input) {
   const auto url = vandrel::parse_url(input);
   if (!url) {
     check(is_error_name(url.error()),
           "a failure is named by a validation error", url.error());
-    return 0;
+    return;
   }
   check(url->scheme == "http" || url->scheme == "https",
         "the scheme is http or https", url->scheme);
@@ -60,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const std::string href = url->serialize();
   check(is_printable_ascii(href), "a serialized URL is printable ASCII", href);
-  check_reparses(href);
+  check(check_reparses(href) == *url,
+        "a serialized URL parses back to the same URL", href);
 
   // The request form leaves out the user information and the fragment.
   const std::string request_url = url->serialize_for_request();
@@ -71,5 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(request.host == url->host && request.port == url->port &&
             request.path == url->path && request.query == url->query,
         "the request URL keeps host, port, path and query", request_url);
+}
+
+}  // namespace
+
+// The input as a whole URL, and as the configured address that the printer
+// connection puts after "http://".
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view input = vandrel::fuzzing::as_text(data, size);
+  check_address(input);
+  check_address("http://" + std::string(input));
   return 0;
 }
