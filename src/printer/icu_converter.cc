@@ -61,6 +61,7 @@ std::optional<IcuConverter> IcuConverter::open(const char* name) {
 }
 
 std::u16string IcuConverter::decode(std::string_view bytes, RecoveryRule rule) {
+  if (bytes.empty()) return {};  // ICU rejects a null source pointer
   UConverter* converter = converter_.get();
   ucnv_resetToUnicode(converter);
   // Most encodings give at most one UTF-16 unit per byte; more grows the

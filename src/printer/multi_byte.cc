@@ -196,6 +196,19 @@ std::u16string_view standard_units(Encoding encoding, char16_t unit) {
           unit == u'\u00A3' || unit == u'\u00AC')
         return u"\uFFFD";
       return {};
+    case Encoding::kShiftJis:
+      // ICU's converter permutes bytes 0x1A, 0x1C and 0x7F, as IBM code pages
+      // do; the Standard decodes every ASCII byte as itself.
+      switch (unit) {
+        case u'\u001C':
+          return u"\u001A";
+        case u'\u007F':
+          return u"\u001C";
+        case u'\u001A':
+          return u"\u007F";
+        default:
+          return {};
+      }
     case Encoding::kEucKr:
       // Lone bytes 0x80 and 0xFF, which are neither ASCII nor lead bytes.
       if (unit == u'\u0080' || unit == u'\uF8F7') return u"\uFFFD";
@@ -206,8 +219,7 @@ std::u16string_view standard_units(Encoding encoding, char16_t unit) {
 }
 
 std::u16string to_standard(Encoding encoding, std::u16string units) {
-  if (encoding == Encoding::kIso2022Jp || encoding == Encoding::kShiftJis)
-    return units;
+  if (encoding == Encoding::kIso2022Jp) return units;
   std::u16string adjusted;
   adjusted.reserve(units.size());
   for (const char16_t unit : units) {
