@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,8 +48,26 @@ const char* vandrel_binary() { return VANDREL_BINARY; }
 RunResult run_vandrel(const std::vector<std::string>& args,
                       const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
-      pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  if (options.stderr_terminal) {
+    // err_pipe[0] is the terminal's master side, err_pipe[1] the child's
+    // terminal.
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    }
+    // No output processing, so that a line feed arrives as it was written.
+    termios modes{};
+    tcgetattr(err_pipe[1], &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(err_pipe[1], TCSANOW, &modes);
+    fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);
+    fcntl(err_pipe[1], F_SETFD, FD_CLOEXEC);
+  } else if (pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   posix_spawn_file_actions_t actions;
@@ -112,6 +133,8 @@ RunResult run_vandrel(const std::vector<std::string>& args,
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
+        // A terminal's master side reads EIO, not end of file, once the child
+        // is gone.
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_pipes;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "printer/utf8.h"
+#include "utf8.h"
 
 namespace vandrel {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "printer/utf8.h"
+#include "utf8.h"
 
 struct UConverter;
 

@@ -9,7 +9,7 @@
 #include "printer/multi_byte.h"
 
 #include "printer/icu_converter.h"
-#include "printer/utf8.h"
+#include "utf8.h"
 
 namespace vandrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "printer/icu_converter.h"
-#include "printer/utf8.h"
+#include "utf8.h"
 
 namespace vandrel {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "printer/encoding.h"
 #include "printer/text_decoder.h"
-#include "printer/utf8.h"
+#include "utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
