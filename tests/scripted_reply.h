@@ -16,6 +16,14 @@
 
 namespace vandrel::testing {
 
+// The fake printer and its replies build on the simulator's HTTP server.
+using sim::HttpHeader;
+using sim::HttpRequest;
+using sim::HttpServer;
+using sim::HttpServerOptions;
+using sim::ReplyWriter;
+using sim::unused_port;
+
 struct Reply {
   // How the body is delimited.
   enum class Framing {

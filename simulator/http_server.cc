@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 struct HttpServer::Connection {
   int fd = -1;
@@ -307,4 +307,4 @@ std::uint16_t unused_port(const std::string& host) {
   return port;
 }
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim

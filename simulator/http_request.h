@@ -1,8 +1,8 @@
-// A request as the test servers received it, and the reader that takes
+// A request as the server received it, and the reader that takes
 // requests one after another off a connection: request line, headers in
 // order with their case, and the body by Content-Length or chunked coding.
-#ifndef VANDREL_TESTS_HTTP_REQUEST_H_
-#define VANDREL_TESTS_HTTP_REQUEST_H_
+#ifndef VANDREL_SIMULATOR_HTTP_REQUEST_H_
+#define VANDREL_SIMULATOR_HTTP_REQUEST_H_
 
 #include <chrono>
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 // One header line of a request, split at its first colon: the name with its
 // case as sent, the value without the whitespace around it.
@@ -98,6 +98,6 @@ class RequestReader {
   std::chrono::steady_clock::time_point started_at_;
 };
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim
 
-#endif  // VANDREL_TESTS_HTTP_REQUEST_H_
+#endif  // VANDREL_SIMULATOR_HTTP_REQUEST_H_

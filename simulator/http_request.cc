@@ -11,7 +11,7 @@
 
 #include "fnv1a.h"
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -308,4 +308,4 @@ std::optional<ReadEnd> RequestReader::fill() {
   }
 }
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim

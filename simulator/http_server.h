@@ -1,9 +1,9 @@
-// A small HTTP/1.1 server on a loopback address for the tests' fake printer
-// (and the printer simulator): it accepts connections, reads each request and
-// hands it to a handler, which writes the reply bytes itself, so that the
-// handler can also send malformed, slow or truncated replies.
-#ifndef VANDREL_TESTS_HTTP_SERVER_H_
-#define VANDREL_TESTS_HTTP_SERVER_H_
+// A small HTTP/1.1 server for the printer simulator and the tests' fake
+// printer: it accepts connections, reads each request and hands it to a
+// handler, which writes the reply bytes itself, so that the handler can also
+// send malformed, slow or truncated replies.
+#ifndef VANDREL_SIMULATOR_HTTP_SERVER_H_
+#define VANDREL_SIMULATOR_HTTP_SERVER_H_
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +22,7 @@
 
 #include "http_request.h"
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 // The handler's end of one connection, for writing one reply. Every wait
 // returns early when the server stops, so that no reply can keep it running.
@@ -129,6 +129,6 @@ class HttpServer {
 // again), for tests of a printer that does not answer; 0 when binding failed.
 std::uint16_t unused_port(const std::string& host = "127.0.0.1");
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim
 
-#endif  // VANDREL_TESTS_HTTP_SERVER_H_
+#endif  // VANDREL_SIMULATOR_HTTP_SERVER_H_
