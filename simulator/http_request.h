@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +77,10 @@ class RequestReader {
       : fd_(fd), stop_fd_(stop_fd), limits_(limits) {}
 
   // Reads the next request into `request` (whose connection fields the caller
-  // fills); see ReadEnd for how it ends.
-  ReadEnd read(HttpRequest& request);
+  // fills), calling `on_head` once its head is read, before its body; see
+  // ReadEnd for how it ends.
+  ReadEnd read(HttpRequest& request,
+               const std::function<void(const HttpRequest&)>& on_head = {});
 
  private:
   class BodySink;
