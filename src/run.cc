@@ -10,6 +10,9 @@
 #include "config/config.h"
 #include "error.h"
 #include "line_output.h"
+#include "printer/prusa.h"
+#include "printer/show_info.h"
+#include "printer/upload.h"
 
 namespace vandrel {
 namespace {
@@ -33,8 +36,14 @@ Status run(const Cli& cli, LineOutput& out) {
   Result<Config> config = read_config(cli.printer_config);
   if (!config) return fail(std::move(config.error()));
   if (!accept_model(*config, out)) return {};
-  out.write("this command is not available yet\n");
-  return {};
+  Prusa prusa(config->printer);
+  if (std::holds_alternative<InfoCommand>(cli.command)) {
+    return show_info(prusa, out);
+  }
+  if (const auto* load = std::get_if<LoadCommand>(&cli.command)) {
+    return upload_file(prusa, load->filepath, load->print_immediately, out);
+  }
+  return prusa.try_print_file(std::get<PrintCommand>(cli.command).file_id, out);
 }
 
 }  // namespace

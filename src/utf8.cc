@@ -3,6 +3,17 @@
 
 namespace vandrel {
 
+namespace {
+
+bool is_lead_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_trail_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
   const auto byte_at = [&](std::size_t i) {
     return static_cast<unsigned char>(text[i]);
@@ -38,13 +49,19 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
   return length;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
+std::size_t valid_utf8_prefix(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Printer replies are mostly ASCII: step over it without the full check.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const std::size_t length = utf8_sequence_length(text, pos);
-    if (length == 0) return false;
+    if (length == 0) return pos;
     pos += length;
   }
-  return true;
+  return pos;
 }
 
 std::string lossy_utf8(std::string_view text) {
@@ -61,6 +78,42 @@ std::string lossy_utf8(std::string_view text) {
     }
   }
   return shown;
+}
+
+void append_utf8(char32_t code_point, std::string& text) {
+  const auto unit = [](char32_t value) { return static_cast<char>(value); };
+  if (code_point < 0x80) {
+    text += unit(code_point);
+  } else if (code_point < 0x800) {
+    text += unit(0xC0 | (code_point >> 6));
+    text += unit(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += unit(0xE0 | (code_point >> 12));
+    text += unit(0x80 | ((code_point >> 6) & 0x3F));
+    text += unit(0x80 | (code_point & 0x3F));
+  } else {
+    text += unit(0xF0 | (code_point >> 18));
+    text += unit(0x80 | ((code_point >> 12) & 0x3F));
+    text += unit(0x80 | ((code_point >> 6) & 0x3F));
+    text += unit(0x80 | (code_point & 0x3F));
+  }
+}
+
+void append_utf16(std::u16string_view units, std::string& text) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (is_lead_surrogate(unit) && i + 1 < units.size() &&
+        is_trail_surrogate(units[i + 1])) {
+      append_utf8(0x10000 + ((char32_t{unit} - 0xD800) << 10) +
+                      (char32_t{units[i + 1]} - 0xDC00),
+                  text);
+      ++i;
+    } else if (is_lead_surrogate(unit) || is_trail_surrogate(unit)) {
+      append_utf8(kReplacementCharacter, text);
+    } else {
+      append_utf8(unit, text);
+    }
+  }
 }
 
 }  // namespace vandrel

@@ -12,7 +12,6 @@
 namespace vandrel::testing {
 namespace {
 
-using sim::fnv1a64_hex;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 

@@ -257,6 +257,17 @@ struct Value {
   bool boolean = false;
 };
 
+// The first 64 bytes of `text`, cut at a character boundary (the text is
+// valid UTF-8 once the reader has decoded it).
+std::string_view shortened(std::string_view text) {
+  constexpr std::size_t kShown = 64;
+  if (text.size() <= kShown) return text;
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  return text.substr(0, end);
+}
+
 // Returns the description of `value` in invalid-type messages, e.g.
 // "string \"60\"", "number `60`", "null", "map".
 std::string describe(const Value& value) {
@@ -266,14 +277,18 @@ std::string describe(const Value& value) {
     case Value::Type::kBool:
       return value.boolean ? "boolean `true`" : "boolean `false`";
     case Value::Type::kNumber:
-      return "number `" + std::string(value.text) + "`";
+      return "number `" + std::string(shortened(value.text)) + "`" +
+             (shortened(value.text).size() < value.text.size() ? "..." : "");
     case Value::Type::kString: {
+      // A printer may send megabytes where a number belongs; the report line
+      // shows the start of it.
+      const std::string_view shown = shortened(value.text);
       std::string text = "string \"";
-      for (char c : value.text) {
+      for (char c : shown) {
         if (c == '"' || c == '\\') text += '\\';
         text += c;
       }
-      return text + "\"";
+      return text + (shown.size() < value.text.size() ? "\"..." : "\"");
     }
     case Value::Type::kObject:
       return "map";

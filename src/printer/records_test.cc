@@ -213,6 +213,10 @@ TEST(ParseInfoTest, FailuresSayWhatAndWhere) {
        "invalid type: null, expected a string at line 1 column 12"},
       {"[[1,2],[7]]",
        "invalid type: number `7`, expected a string at line 1 column 9"},
+      // A long value is shown by its start only, cut at a character boundary.
+      {"[[\"" + std::string(63, 'x') + "\u00e9tail\",1],[\"Idle\"]]",
+       "invalid type: string \"" + std::string(63, 'x') +
+           "\"..., expected a 32-bit float at line 1 column 72"},
       {"[[1,2],[[\"Idle\"]]]",
        "invalid type: sequence, expected a string at line 1 column 9"},
       // Numbers.

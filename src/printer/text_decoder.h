@@ -10,8 +10,8 @@
 namespace vandrel {
 
 // Returns the body decoded to UTF-8. `content_type` is the reply's Content-Type
-// value (empty when there was none). Never fails: malformed bytes become
-// U+FFFD.
+// value (empty when there was none); without a charset parameter that names an
+// encoding, the body is UTF-8. Never fails: malformed bytes become U+FFFD.
 std::string decode_reply_text(std::string_view content_type,
                               std::string_view body);
 
