@@ -1,6 +1,7 @@
 // The vandrel-printer-sim program: parses its command line, opens the
 // storage, starts the simulator, writes the address it listens on, and runs
-// until SIGINT or SIGTERM (or the end of its lifetime), then exits with 0.
+// until SIGINT or SIGTERM (or SIGHUP, or the end of its lifetime), then
+// exits with 0.
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,13 +41,22 @@ void log_line(const std::string& line) {
   write_all(STDERR_FILENO, shown + "\n");
 }
 
-// Waits for SIGINT or SIGTERM, which the caller has blocked, or until
+// The signals that stop the simulator in order, so that a temporary storage
+// folder is removed: an interrupt, a termination, and the end of the
+// terminal it ran in.
+sigset_t stop_signal_set() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+// Waits for one of the stop signals, which the caller has blocked, or until
 // `lifetime` (when it has one) has passed.
 void wait_for_stop(const SimCommandLine& command_line) {
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
+  const sigset_t stop_signals = stop_signal_set();
   const auto deadline = std::chrono::steady_clock::now() +
                         command_line.lifetime.value_or(std::chrono::seconds(0));
   for (;;) {
@@ -76,10 +86,7 @@ int run(std::span<const char* const> args) {
 
   // The signals are blocked before any thread starts, so that every thread
   // inherits the mask and only the wait below receives them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
+  const sigset_t stop_signals = stop_signal_set();
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 

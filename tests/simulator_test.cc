@@ -207,8 +207,8 @@ TEST(Simulator, AnswersAnUploadCutShortWith400) {
             "Content-Length bytes came.\n");
 }
 
-TEST(Simulator, StopsCleanlyOnSigintAndSigterm) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+TEST(Simulator, StopsCleanlyOnSigintSigtermAndSighup) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir tmp;
     SimulatorProcess sim({"--api-key", "key"}, {{"TMPDIR", tmp.path()}});
     EXPECT_TRUE(round_trip(sim, put("a.gcode", "G28\n"))
