@@ -87,8 +87,10 @@ RunResult run_vandrel(const std::vector<std::string>& args,
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, vandrel_binary(), &actions, nullptr,
-                                  argv.data(), envp.data());
+  const char* binary =
+      options.binary != nullptr ? options.binary : vandrel_binary();
+  const int spawned =
+      posix_spawn(&pid, binary, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -22,8 +22,11 @@ struct RunOptions {
   std::chrono::milliseconds timeout = std::chrono::seconds(20);
   // argv[0] as the child sees it.
   std::string argv0 = "vandrel";
-  // Standard error is a pseudo-terminal (80 columns) instead of a pipe; what the child
-  // writes there arrives in RunResult::err as the terminal received it.
+  // The program run; nullptr: vandrel_binary().
+  const char* binary = nullptr;
+  // Standard error is a pseudo-terminal (80 columns) instead of a pipe; what
+  // the child writes there arrives in RunResult::err as the terminal received
+  // it.
   bool stderr_terminal = false;
 };
 

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -18,7 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 struct HttpServer::Connection {
   int fd = -1;
@@ -57,6 +58,27 @@ bool loopback_address(const std::string& host, sockaddr_storage& address,
     return true;
   }
   return false;
+}
+
+// Fills `address` from the first address that `host` resolves to, literal or
+// name; returns an error message when it resolves to none.
+tl::expected<void, std::string> any_address(const std::string& host,
+                                            sockaddr_storage& address,
+                                            socklen_t& length) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const int failure = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (failure != 0)
+    return tl::unexpected("cannot resolve " + host + ": " +
+                          gai_strerror(failure));
+  address = {};
+  std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+  length = found->ai_addrlen;
+  freeaddrinfo(found);
+  return {};
 }
 
 void set_port(sockaddr_storage& address, std::uint16_t port) {
@@ -155,15 +177,19 @@ void ReplyWriter::hold() {
 }
 
 tl::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::start(
-    HttpServerOptions options, HttpHandler handler) {
+    HttpServerOptions options, HttpHandler handler, HeadHandler head_handler) {
   sockaddr_storage address;
   socklen_t length = 0;
-  if (!loopback_address(options.host, address, length))
+  if (options.any_address) {
+    if (auto resolved = any_address(options.host, address, length); !resolved)
+      return tl::unexpected(std::move(resolved.error()));
+  } else if (!loopback_address(options.host, address, length)) {
     return tl::unexpected("not a loopback address: " + options.host);
+  }
   set_port(address, options.port);
 
-  std::unique_ptr<HttpServer> server(
-      new HttpServer(std::move(options), std::move(handler)));
+  std::unique_ptr<HttpServer> server(new HttpServer(
+      std::move(options), std::move(handler), std::move(head_handler)));
   server->listen_fd_ =
       socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (server->listen_fd_ < 0) return tl::unexpected(os_error("socket"));
@@ -182,8 +208,11 @@ tl::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::start(
   return server;
 }
 
-HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler)
-    : options_(std::move(options)), handler_(std::move(handler)) {}
+HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler,
+                       HeadHandler head_handler)
+    : options_(std::move(options)),
+      handler_(std::move(handler)),
+      head_handler_(std::move(head_handler)) {}
 
 HttpServer::~HttpServer() {
   stop();
@@ -268,7 +297,11 @@ void HttpServer::serve(Connection& connection) {
     HttpRequest request;
     request.connection_index = connection.index;
     request.index_on_connection = index;
-    const ReadEnd end = reader.read(request);
+    // Released at the end of this iteration, however the request ended.
+    std::shared_ptr<void> request_scope;
+    const ReadEnd end = reader.read(request, [&](const HttpRequest& head) {
+      if (head_handler_) request_scope = head_handler_(head);
+    });
     switch (end) {
       case ReadEnd::kRequest:
         handler_(request, writer);
@@ -307,4 +340,4 @@ std::uint16_t unused_port(const std::string& host) {
   return port;
 }
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim

@@ -1,13 +1,13 @@
-// FNV-1a 64-bit hashing, which the test servers use to record a digest of every
+// FNV-1a 64-bit hashing, which the server uses to record a digest of every
 // request body so that tests can check large uploads without keeping them.
-#ifndef VANDREL_TESTS_FNV1A_H_
-#define VANDREL_TESTS_FNV1A_H_
+#ifndef VANDREL_SIMULATOR_FNV1A_H_
+#define VANDREL_SIMULATOR_FNV1A_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 // An FNV-1a 64 hash fed piece by piece; the empty input hashes to the offset
 // basis cbf29ce484222325.
@@ -26,6 +26,6 @@ class Fnv1a64 {
 // the form of HttpRequest::body_digest.
 std::string fnv1a64_hex(std::string_view bytes);
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim
 
-#endif  // VANDREL_TESTS_FNV1A_H_
+#endif  // VANDREL_SIMULATOR_FNV1A_H_

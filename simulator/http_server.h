@@ -1,9 +1,9 @@
-// A small HTTP/1.1 server on a loopback address for the tests' fake printer
-// (and the printer simulator): it accepts connections, reads each request and
-// hands it to a handler, which writes the reply bytes itself, so that the
-// handler can also send malformed, slow or truncated replies.
-#ifndef VANDREL_TESTS_HTTP_SERVER_H_
-#define VANDREL_TESTS_HTTP_SERVER_H_
+// A small HTTP/1.1 server for the printer simulator and the tests' fake
+// printer: it accepts connections, reads each request and hands it to a
+// handler, which writes the reply bytes itself, so that the handler can also
+// send malformed, slow or truncated replies.
+#ifndef VANDREL_SIMULATOR_HTTP_SERVER_H_
+#define VANDREL_SIMULATOR_HTTP_SERVER_H_
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +22,7 @@
 
 #include "http_request.h"
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 // The handler's end of one connection, for writing one reply. Every wait
 // returns early when the server stops, so that no reply can keep it running.
@@ -56,9 +56,20 @@ class ReplyWriter {
 // for the next request unless the handler closed it.
 using HttpHandler = std::function<void(const HttpRequest&, ReplyWriter&)>;
 
+// Called on a connection's thread when a request's head has been read, before
+// its body is. What it returns is kept until the request has been handled or
+// given up (the connection went idle or the server is stopping), and then
+// released: a handler can hold a resource for the time a request runs.
+using HeadHandler = std::function<std::shared_ptr<void>(const HttpRequest&)>;
+
 struct HttpServerOptions {
-  // A loopback address literal: "127.0.0.1", another 127.0.0.x, or "::1".
+  // A loopback address literal: "127.0.0.1", another 127.0.0.x, or "::1";
+  // with `any_address`, any address literal or host name.
   std::string host = "127.0.0.1";
+  // Off, a host that is not a loopback literal is refused, so that no test
+  // can listen beyond the machine by accident; the simulator turns it on for
+  // the address its user gives.
+  bool any_address = false;
   std::uint16_t port = 0;  // 0: the kernel picks a free one
   // How much of each request body HttpRequest::body keeps; the digest and
   // size always cover all of it.
@@ -73,16 +84,17 @@ struct HttpServerOptions {
   std::size_t max_head_bytes = 64 * 1024;
 };
 
-// Listens on the given loopback address from `start` until destruction. A
+// Listens on the given address from `start` until destruction. A
 // request that does not parse as HTTP/1.x gets "400 Bad Request" and its
 // connection is closed; the handler never sees it.
 class HttpServer {
  public:
   // Binds and listens and starts the accept thread; returns the server, or a
   // message saying which step failed (an address that is no loopback literal,
-  // a port in use).
+  // a host name that does not resolve, a port in use).
   static tl::expected<std::unique_ptr<HttpServer>, std::string> start(
-      HttpServerOptions options, HttpHandler handler);
+      HttpServerOptions options, HttpHandler handler,
+      HeadHandler head_handler = nullptr);
 
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -105,7 +117,8 @@ class HttpServer {
 
  private:
   struct Connection;
-  HttpServer(HttpServerOptions options, HttpHandler handler);
+  HttpServer(HttpServerOptions options, HttpHandler handler,
+             HeadHandler head_handler);
   // Waits until a client is waiting to be accepted (true), or the server is
   // stopping or reached `deadline` (false).
   bool wait_for_client(std::chrono::steady_clock::time_point deadline);
@@ -114,6 +127,7 @@ class HttpServer {
 
   HttpServerOptions options_;
   HttpHandler handler_;
+  HeadHandler head_handler_;
   int listen_fd_ = -1;
   // Written once by stop() and never read; every poll watches its read end.
   int stop_pipe_[2] = {-1, -1};
@@ -129,6 +143,6 @@ class HttpServer {
 // again), for tests of a printer that does not answer; 0 when binding failed.
 std::uint16_t unused_port(const std::string& host = "127.0.0.1");
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim
 
-#endif  // VANDREL_TESTS_HTTP_SERVER_H_
+#endif  // VANDREL_SIMULATOR_HTTP_SERVER_H_

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 void Fnv1a64::update(std::string_view bytes) {
   constexpr std::uint64_t kPrime = 0x100000001b3;
@@ -26,4 +26,4 @@ std::string fnv1a64_hex(std::string_view bytes) {
   return hash.hex();
 }
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim

@@ -11,7 +11,7 @@
 
 #include "fnv1a.h"
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -129,7 +129,9 @@ class RequestReader::BodySink {
   Fnv1a64 hash_;
 };
 
-ReadEnd RequestReader::read(HttpRequest& request) {
+ReadEnd RequestReader::read(
+    HttpRequest& request,
+    const std::function<void(const HttpRequest&)>& on_head) {
   // Empty lines before a request line are skipped, as HTTP/1.1 asks of a
   // server.
   std::string line;
@@ -171,6 +173,7 @@ ReadEnd RequestReader::read(HttpRequest& request) {
         {line.substr(0, colon),
          std::string(trim(std::string_view(line).substr(colon + 1)))});
   }
+  if (on_head) on_head(request);
   return read_body(request);
 }
 
@@ -308,4 +311,4 @@ std::optional<ReadEnd> RequestReader::fill() {
   }
 }
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim

@@ -1,18 +1,19 @@
-// A request as the test servers received it, and the reader that takes
+// A request as the server received it, and the reader that takes
 // requests one after another off a connection: request line, headers in
 // order with their case, and the body by Content-Length or chunked coding.
-#ifndef VANDREL_TESTS_HTTP_REQUEST_H_
-#define VANDREL_TESTS_HTTP_REQUEST_H_
+#ifndef VANDREL_SIMULATOR_HTTP_REQUEST_H_
+#define VANDREL_SIMULATOR_HTTP_REQUEST_H_
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vandrel::testing {
+namespace vandrel::sim {
 
 // One header line of a request, split at its first colon: the name with its
 // case as sent, the value without the whitespace around it.
@@ -76,8 +77,10 @@ class RequestReader {
       : fd_(fd), stop_fd_(stop_fd), limits_(limits) {}
 
   // Reads the next request into `request` (whose connection fields the caller
-  // fills); see ReadEnd for how it ends.
-  ReadEnd read(HttpRequest& request);
+  // fills), calling `on_head` once its head is read, before its body; see
+  // ReadEnd for how it ends.
+  ReadEnd read(HttpRequest& request,
+               const std::function<void(const HttpRequest&)>& on_head = {});
 
  private:
   class BodySink;
@@ -98,6 +101,6 @@ class RequestReader {
   std::chrono::steady_clock::time_point started_at_;
 };
 
-}  // namespace vandrel::testing
+}  // namespace vandrel::sim
 
-#endif  // VANDREL_TESTS_HTTP_REQUEST_H_
+#endif  // VANDREL_SIMULATOR_HTTP_REQUEST_H_
