@@ -231,12 +231,15 @@ const char* vandrel_binary() { return VANDREL_BINARY; }
 
 RunResult run_vandrel(const std::vector<std::string>& args,
                       const RunOptions& options) {
-  std::vector<std::string> argv = wrapper_words();
+  const char* binary =
+      options.binary != nullptr ? options.binary : vandrel_binary();
+  // The wrapper is for vandrel alone.
+  std::vector<std::string> argv;
+  if (options.binary == nullptr) argv = wrapper_words();
   const bool wrapped = !argv.empty();
-  argv.push_back(wrapped ? vandrel_binary() : options.argv0);
+  argv.push_back(wrapped ? binary : options.argv0);
   argv.insert(argv.end(), args.begin(), args.end());
-  RunResult result =
-      spawn_and_wait(wrapped ? argv[0] : vandrel_binary(), argv, options);
+  RunResult result = spawn_and_wait(wrapped ? argv[0] : binary, argv, options);
   result.wrapped = wrapped;
   return result;
 }

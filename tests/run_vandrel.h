@@ -30,6 +30,8 @@ struct RunOptions {
   std::chrono::milliseconds timeout = std::chrono::seconds(20);
   // argv[0] as the child sees it.
   std::string argv0 = "vandrel";
+  // The program run; nullptr: vandrel_binary().
+  const char* binary = nullptr;
   // Standard error is a pseudo-terminal (80 columns) instead of a pipe; what
   // the child writes there arrives in RunResult::err as the terminal received
   // it.
@@ -50,10 +52,11 @@ struct RunResult {
 // Path of the vandrel binary under test.
 const char* vandrel_binary();
 
-// Runs vandrel with `args` (argv[1] onwards) and waits for it to end. When the
-// environment variable VANDREL_TEST_WRAPPER holds a command (words split at
-// blanks, such as "valgrind -q"), that command runs the binary, with the
-// binary's path as its argv[0]; RunOptions::argv0 then does not apply.
+// Runs vandrel (or RunOptions::binary) with `args` (argv[1] onwards) and waits
+// for it to end. When the environment variable VANDREL_TEST_WRAPPER holds a
+// command (words split at blanks, such as "valgrind -q"), that command runs
+// vandrel, with the binary's path as its argv[0]; RunOptions::argv0 then does
+// not apply.
 RunResult run_vandrel(const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
