@@ -42,7 +42,7 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   Result<std::string> reply = prusa.send_for_text(request);
   progress.finish();
   if (!reply) return fail(std::move(reply.error()));
-  out.write(*reply + "\n");
+  out.write_line(*reply);
 
   if (print_immediately) {
     Status printed = prusa.try_print_file(*name, out);
