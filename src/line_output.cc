@@ -23,6 +23,19 @@ void LineOutput::write(std::string_view text) {
   pending_.append(text.substr(last_newline + 1));
 }
 
+void LineOutput::write_line(std::string_view text) {
+  // A short line goes out in one write; a long one is written from where it
+  // lies, then its line feed.
+  constexpr std::size_t kCopyBelow = 64 * 1024;
+  if (text.size() < kCopyBelow) {
+    write(std::string(text) + "\n");
+    return;
+  }
+  flush();
+  write_out(text);
+  write_out("\n");
+}
+
 void LineOutput::flush() {
   if (pending_.empty()) return;
   write_out(pending_);

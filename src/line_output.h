@@ -21,6 +21,10 @@ class LineOutput {
   // once.
   void write(std::string_view text);
 
+  // Writes `text` and a line feed, without copying `text` (a printer's reply
+  // may be tens of megabytes).
+  void write_line(std::string_view text);
+
   // Writes out what is pending, complete line or not.
   void flush();
 

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,18 +15,32 @@
 #include "printer/prusa.h"
 #include "printer/show_info.h"
 #include "printer/upload.h"
+#include "standard_streams.h"
 
 namespace vandrel {
 namespace {
 
-// Writes all of `text` to `fd`; a failure is ignored, there is nowhere left to
-// report it.
-void write_all(int fd, std::string_view text) {
+// Writes all of `text` to `fd`. Returns 0, or the errno of the failed write.
+int write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written <= 0) return;
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
+}
+
+// Reports that standard output could not be written (closed, a full disk):
+// lost output must not pass for success. A broken pipe never gets here, its
+// SIGPIPE ends the process as it ends cat. A failure to write standard error
+// is ignored: there is nowhere left to report it.
+int report_output_failure(int os_error) {
+  write_all(STDERR_FILENO,
+            std::string("vandrel: cannot write standard output: ") +
+                std::strerror(os_error) + "\n");
+  return 1;
 }
 
 void report(const Error& error) {
@@ -49,9 +65,11 @@ Status run(const Cli& cli, LineOutput& out) {
 }  // namespace
 
 int real_main(int argc, const char* const* argv) {
+  reserve_standard_descriptors();
   auto parsed = parse_cli({argv, static_cast<std::size_t>(argc)});
   if (auto* exit = std::get_if<CliExit>(&parsed)) {
-    write_all(STDOUT_FILENO, exit->out);
+    if (const int os_error = write_all(STDOUT_FILENO, exit->out))
+      return report_output_failure(os_error);
     write_all(STDERR_FILENO, exit->err);
     return exit->status;
   }
@@ -64,6 +82,7 @@ int real_main(int argc, const char* const* argv) {
     report(status.error());
     return 1;
   }
+  if (!out.ok()) return report_output_failure(out.error());
   return 0;
 }
 

@@ -2,89 +2,18 @@
 // of each request, and the exact bytes of the replies it plays.
 #include "fake_printer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "fnv1a.h"
+#include "raw_client.h"
 
 namespace vandrel::testing {
 namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-// A blocking TCP client of 127.0.0.1 that sends bytes and reads replies.
-class RawClient {
- public:
-  explicit RawClient(std::uint16_t port,
-                     const std::string& host = "127.0.0.1") {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(sockaddr_in);
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-      v4->sin_family = AF_INET;
-      v4->sin_port = htons(port);
-    } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-      v6->sin6_family = AF_INET6;
-      v6->sin6_port = htons(port);
-      length = sizeof(sockaddr_in6);
-    }
-    fd_ = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    connected_ =
-        connect(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    connect_errno_ = connected_ ? 0 : errno;
-  }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-  ~RawClient() { close(fd_); }
-
-  bool connected() const { return connected_; }
-  int connect_errno() const { return connect_errno_; }
-  bool reset() const { return reset_; }
-
-  void shutdown_writes() { shutdown(fd_, SHUT_WR); }
-
-  void send_bytes(std::string_view bytes) {
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Reads until the received bytes end in `ending` (empty: until the server
-  // closes or resets), for at most `timeout`.
-  std::string read_until(std::string_view ending = "",
-                         milliseconds timeout = milliseconds(5000)) {
-    const auto deadline = Clock::now() + timeout;
-    std::string received;
-    while (ending.empty() || !received.ends_with(ending)) {
-      const auto left =
-          std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-      pollfd readable = {fd_, POLLIN, 0};
-      if (left.count() <= 0 ||
-          poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-        break;
-      }
-      char chunk[4096];
-      const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-      if (got < 0 && errno == ECONNRESET) reset_ = true;
-      if (got <= 0) break;
-      received.append(chunk, static_cast<std::size_t>(got));
-    }
-    return received;
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-  int connect_errno_ = 0;
-  bool reset_ = false;
-};
 
 TEST(FakePrinter, RecordsRequestsAsTheyArrived) {
   FakePrinter printer;

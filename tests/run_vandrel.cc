@@ -1,5 +1,6 @@
-// run_vandrel: posix_spawn with three pipes, polled until the child has closed
-// both of its output pipes or the time-out has passed.
+// run_vandrel: posix_spawn with three pipes (or another standard output),
+// polled until the child has closed both of its output pipes or the time-out
+// has passed.
 #include "run_vandrel.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -41,15 +43,42 @@ std::vector<std::string> child_environment(const RunOptions& options) {
   return env;
 }
 
-}  // namespace
+// The words of VANDREL_TEST_WRAPPER, split at blanks; empty when it is unset.
+std::vector<std::string> wrapper_words() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("VANDREL_TEST_WRAPPER");
+  if (wrapper == nullptr) return words;
+  std::string word;
+  for (const char* c = wrapper;; ++c) {
+    if (*c == '\0' || *c == ' ' || *c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word.push_back(*c);
+    }
+  }
+  return words;
+}
 
-const char* vandrel_binary() { return VANDREL_BINARY; }
-
-RunResult run_vandrel(const std::vector<std::string>& args,
-                      const RunOptions& options) {
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
+// Spawns `program` (looked up in PATH when it has no slash) with `argv` and
+// collects what it writes until it ends or the time-out passes.
+RunResult spawn_and_wait(const std::string& program,
+                         const std::vector<std::string>& argv_strings,
+                         const RunOptions& options) {
+  int in_pipe[2], err_pipe[2], rss_pipe[2];
+  int out_pipe[2] = {-1, -1};
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(rss_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  const bool captured = options.stdout_target == StdoutTarget::kCaptured;
+  if ((captured || options.stdout_target == StdoutTarget::kReaderGone) &&
+      pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  if (options.stdout_target == StdoutTarget::kReaderGone) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
   }
   if (options.stderr_terminal) {
     // err_pipe[0] is the terminal's master side, err_pipe[1] the child's
@@ -73,13 +102,41 @@ RunResult run_vandrel(const std::vector<std::string>& args,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  switch (options.stdout_target) {
+    case StdoutTarget::kCaptured:
+    case StdoutTarget::kReaderGone:
+      posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+      break;
+    case StdoutTarget::kClosed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case StdoutTarget::kFull:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+  }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, rss_pipe[1], 3);
+  // The child starts with the default SIGPIPE and no blocked signals, as from
+  // a shell, whatever the test process did with them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  // A process group of its own, so that a time-out ends the program too.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
+                                            POSIX_SPAWN_SETSIGDEF |
+                                            POSIX_SPAWN_SETPGROUP);
 
-  std::vector<std::string> argv_strings{options.argv0};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  // The program runs under peak_rss, which reports its memory on
+  // descriptor 3.
+  std::vector<std::string> argv_copy = {VANDREL_PEAK_RSS, program};
+  argv_copy.insert(argv_copy.end(), argv_strings.begin(), argv_strings.end());
   std::vector<char*> argv;
-  for (auto& arg : argv_strings) argv.push_back(arg.data());
+  for (auto& arg : argv_copy) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_strings = child_environment(options);
   std::vector<char*> envp;
@@ -87,14 +144,21 @@ RunResult run_vandrel(const std::vector<std::string>& args,
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, vandrel_binary(), &actions, nullptr,
+  const int spawned = posix_spawn(&pid, VANDREL_PEAK_RSS, &actions, &attributes,
                                   argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(in_pipe[0]);
-  close(out_pipe[1]);
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
   close(err_pipe[1]);
-  if (spawned != 0)
+  close(rss_pipe[1]);
+  if (spawned != 0) {
+    close(rss_pipe[0]);
+    close(in_pipe[1]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
+    close(err_pipe[0]);
     throw std::runtime_error(std::string("spawn: ") + std::strerror(spawned));
+  }
 
   // Standard input is written whole up front; the tests feed small inputs only.
   if (options.stdin_bytes) {
@@ -114,13 +178,13 @@ RunResult run_vandrel(const std::vector<std::string>& args,
   const auto deadline = start + options.timeout;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open_pipes = 2;
+  int open_pipes = captured ? 2 : 1;
   while (open_pipes > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       break;
     }
     const int ready = poll(fds, 2, static_cast<int>(left.count()));
@@ -149,12 +213,40 @@ RunResult run_vandrel(const std::vector<std::string>& args,
   }
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
+  char report[32] = {};
+  if (read(rss_pipe[0], report, sizeof report - 1) > 0)
+    result.peak_rss_kib = std::strtol(report, nullptr, 10);
+  close(rss_pipe[0]);
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {
     result.status = 128 + WTERMSIG(wait_status);
   }
   return result;
+}
+
+}  // namespace
+
+const char* vandrel_binary() { return VANDREL_BINARY; }
+
+RunResult run_vandrel(const std::vector<std::string>& args,
+                      const RunOptions& options) {
+  const char* binary =
+      options.binary != nullptr ? options.binary : vandrel_binary();
+  // The wrapper is for vandrel alone.
+  std::vector<std::string> argv;
+  if (options.binary == nullptr) argv = wrapper_words();
+  const bool wrapped = !argv.empty();
+  argv.push_back(wrapped ? binary : options.argv0);
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult result = spawn_and_wait(wrapped ? argv[0] : binary, argv, options);
+  result.wrapped = wrapped;
+  return result;
+}
+
+RunResult run_program(const std::vector<std::string>& argv,
+                      const RunOptions& options) {
+  return spawn_and_wait(argv.at(0), argv, options);
 }
 
 }  // namespace vandrel::testing

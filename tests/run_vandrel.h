@@ -11,6 +11,14 @@
 
 namespace vandrel::testing {
 
+// Where the child's standard output goes.
+enum class StdoutTarget {
+  kCaptured,    // a pipe read into RunResult::out
+  kClosed,      // no descriptor 1 at all, as after `>&-`
+  kFull,        // /dev/full: every write fails with ENOSPC
+  kReaderGone,  // a pipe whose read end is already closed: EPIPE, SIGPIPE
+};
+
 struct RunOptions {
   // Variables set for the child on top of the test's environment. The proxy
   // variables are always removed first, so that no test can reach beyond
@@ -22,9 +30,13 @@ struct RunOptions {
   std::chrono::milliseconds timeout = std::chrono::seconds(20);
   // argv[0] as the child sees it.
   std::string argv0 = "vandrel";
-  // Standard error is a pseudo-terminal (80 columns) instead of a pipe; what the child
-  // writes there arrives in RunResult::err as the terminal received it.
+  // The program run; nullptr: vandrel_binary().
+  const char* binary = nullptr;
+  // Standard error is a pseudo-terminal (80 columns) instead of a pipe; what
+  // the child writes there arrives in RunResult::err as the terminal received
+  // it.
   bool stderr_terminal = false;
+  StdoutTarget stdout_target = StdoutTarget::kCaptured;
 };
 
 struct RunResult {
@@ -33,13 +45,25 @@ struct RunResult {
   std::string err;         // standard error
   bool timed_out = false;  // killed after RunOptions::timeout
   std::chrono::milliseconds elapsed{0};
+  long peak_rss_kib = 0;  // the program's peak resident set size, in KiB
+  bool wrapped = false;   // the child ran under VANDREL_TEST_WRAPPER
 };
 
 // Path of the vandrel binary under test.
 const char* vandrel_binary();
 
-// Runs vandrel with `args` (argv[1] onwards) and waits for it to end.
+// Runs vandrel (or RunOptions::binary) with `args` (argv[1] onwards) and waits
+// for it to end. When the environment variable VANDREL_TEST_WRAPPER holds a
+// command (words split at blanks, such as "valgrind -q"), that command runs
+// vandrel, with the binary's path as its argv[0]; RunOptions::argv0 then does
+// not apply.
 RunResult run_vandrel(const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+// Runs `argv` (argv[0] is looked up in PATH, and is also the child's argv[0])
+// the same way, without any wrapper: for shell scripts around vandrel and for
+// helper programs.
+RunResult run_program(const std::vector<std::string>& argv,
                       const RunOptions& options = {});
 
 }  // namespace vandrel::testing

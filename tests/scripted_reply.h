@@ -12,9 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "fnv1a.h"
 #include "http_server.h"
 
 namespace vandrel::testing {
+
+// The fake printer and its replies build on the simulator's HTTP server.
+using sim::fnv1a64_hex;
+using sim::HttpHeader;
+using sim::HttpRequest;
+using sim::HttpServer;
+using sim::HttpServerOptions;
+using sim::ReplyWriter;
+using sim::unused_port;
 
 struct Reply {
   // How the body is delimited.

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/toml_depth.h"
 #include "config/toml_message.h"
 #include "file.h"
 #include "utf8.h"
@@ -227,6 +228,14 @@ Result<Config> decode_config(std::string_view bytes) {
     return fail(Error::file_error(
         FileFailure{0, "invalid data", "stream did not contain valid UTF-8"}));
   }
+  if (const auto at = find_excess_nesting(bytes, kMaxTomlDepth)) {
+    return fail(Error::toml_error(
+        TomlFailure{"tables and values nest deeper than " +
+                        std::to_string(kMaxTomlDepth) + " levels",
+                    {},
+                    *at,
+                    *at + 1}));
+  }
   try {
     return parse_and_decode(bytes);
   } catch (const std::bad_alloc&) {
@@ -236,7 +245,7 @@ Result<Config> decode_config(std::string_view bytes) {
 }
 
 Result<Config> read_config(const std::string& path) {
-  Result<std::string> bytes = read_file(path);
+  Result<std::string> bytes = read_file(path, kMaxConfigBytes);
   if (!bytes) return fail(std::move(bytes.error()));
   return decode_config(*bytes);
 }

@@ -3,6 +3,7 @@
 #ifndef VANDREL_CONFIG_CONFIG_H_
 #define VANDREL_CONFIG_CONFIG_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,18 @@ struct Config {
 
 // Decodes the bytes of a configuration file. Content that is not valid UTF-8 is
 // a FileError (invalid data); text that is not TOML, or not the shape of
-// Config, a TomlError that never quotes the text.
+// Config, or nests deeper than kMaxTomlDepth levels, a TomlError that never
+// quotes the text.
 Result<Config> decode_config(std::string_view bytes);
 
+// The longest configuration file that is read: far more than any printer's
+// three keys need, and little enough that a huge file, or a pipe or device
+// that never ends (`-p /dev/zero`), fails at once instead of filling memory.
+inline constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
+
 // Reads the whole file at `path` and decodes it. A file that cannot be opened
-// or read is a FileError carrying the operating system's error.
+// or read is a FileError carrying the operating system's error; so is one of
+// more than kMaxConfigBytes (EFBIG, "File too large").
 Result<Config> read_config(const std::string& path);
 
 // True when the model is exactly "prusa-mk4". Otherwise writes "Unrecognized

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kMaxRedirects = 9;
+// The most bytes of trailer fields (header lines after a chunked body) that a
+// reply may send: libcurl bounds the head, 300 KiB, but keeps every trailer
+// line, so that a printer streaming them would fill the memory.
+constexpr std::size_t kMaxTrailerBytes = 300 * 1024;
+// What a reply body's buffer starts with; a power of two, as the cap is.
+constexpr std::size_t kFirstBodyCapacity = 16384;
+static_assert(std::has_single_bit(kMaxReplyBody));
 
 // curl's upload buffer by default, and the largest that it accepts.
 constexpr std::size_t kDefaultUploadBuffer = 64 * 1024;
@@ -229,19 +237,57 @@ struct Transfer {
   // The head being read: interim (1xx), a redirect, or the final one.
   long head_status = 0;
   bool head_has_location = false;
+  // The length that the head's Content-Length lines give, as written.
+  std::optional<std::string> content_length;
+  bool conflicting_lengths = false;
   bool head_complete = false;  // the final head has arrived
   Clock::time_point head_arrived;
+
+  std::size_t trailer_bytes = 0;  // header lines after the final head
+  bool trailers_too_large = false;
 
   std::string body;
   bool body_too_large = false;
   char error[CURL_ERROR_SIZE] = {};
 };
 
+std::string_view trim(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// Adds the value of a Content-Length line to what the head gave so far; false
+// when it gives a length other than an earlier one, in this line or before,
+// which leaves the end of the body ambiguous. A list of equal values counts
+// as that value.
+bool same_content_length(std::string_view value, Transfer& transfer) {
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    const std::string_view member = trim(value.substr(0, comma));
+    if (!transfer.content_length) {
+      transfer.content_length = std::string(member);
+    } else if (*transfer.content_length != member) {
+      return false;
+    }
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count,
                       void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
+  if (transfer.head_complete) {
+    transfer.trailer_bytes += length;
+    if (transfer.trailer_bytes > kMaxTrailerBytes) {
+      transfer.trailers_too_large = true;
+      return 0;  // any count but `length` makes curl stop with a write error
+    }
+    return length;
+  }
   if (line.starts_with("HTTP/")) {
     const std::size_t space = line.find(' ');
     transfer.head_status =
@@ -250,6 +296,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count,
             : std::strtol(std::string(line.substr(space + 1, 3)).c_str(),
                           nullptr, 10);
     transfer.head_has_location = false;
+    transfer.content_length.reset();
   } else if (line == "\r\n" || line == "\n") {
     // The blank line ends a head. An interim head and a redirect's head are
     // not the reply's: the wait for the head goes on.
@@ -261,9 +308,15 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count,
       transfer.head_arrived = Clock::now();
     }
   } else if (const std::size_t colon = line.find(':');
-             colon != std::string_view::npos &&
-             equals_ignoring_case(line.substr(0, colon), "location")) {
-    transfer.head_has_location = true;
+             colon != std::string_view::npos) {
+    const std::string_view name = line.substr(0, colon);
+    if (equals_ignoring_case(name, "location")) {
+      transfer.head_has_location = true;
+    } else if (equals_ignoring_case(name, "content-length") &&
+               !same_content_length(line.substr(colon + 1), transfer)) {
+      transfer.conflicting_lengths = true;
+      return 0;
+    }
   }
   return length;
 }
@@ -277,6 +330,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count,
     return 0;  // any count but `length` makes curl stop with a write error
   }
   try {
+    // Grown in powers of two up to the cap itself: the string's own growth
+    // would reserve up to twice the cap for a body just under it.
+    const std::size_t needed = transfer.body.size() + length;
+    if (needed > transfer.body.capacity()) {
+      transfer.body.reserve(std::min(
+          kMaxReplyBody, std::bit_ceil(std::max(needed, kFirstBodyCapacity))));
+    }
     transfer.body.append(data, length);
   } catch (...) {
     return 0;  // out of memory; no exception may cross curl's C frames
@@ -427,6 +487,17 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
                       "the reply body is longer than the limit of " +
                           std::to_string(kMaxReplyBody) + " bytes");
   }
+  if (transfer.conflicting_lengths) {
+    return http_error(Stage::kSend, hop.url_text,
+                      "the reply head gives two different lengths in "
+                      "Content-Length");
+  }
+  if (transfer.trailers_too_large) {
+    return http_error(Stage::kBody, hop.url_text,
+                      "the trailer fields after the body are longer than the "
+                      "limit of " +
+                          std::to_string(kMaxTrailerBytes) + " bytes");
+  }
   if (transfer.expired == Expired::kBody) {
     return http_error(Stage::kBody, hop.url_text,
                       "timed out: the body was not complete " +
@@ -445,6 +516,14 @@ Error transfer_error(CURLcode code, const Transfer& transfer, const Hop& hop,
     return http_error(Stage::kSend, hop.url_text,
                       "timed out: no reply head within " +
                           describe_duration(deadlines.phases.head));
+  }
+  // libcurl refuses a line of the head longer than 100 KiB with its
+  // out-of-memory code and no message, which would blame this machine.
+  if (code == CURLE_OUT_OF_MEMORY && !transfer.head_complete &&
+      transfer.error[0] == '\0') {
+    return http_error(Stage::kSend, hop.url_text,
+                      "a line of the reply head is longer than 102400 bytes, "
+                      "or memory ran out");
   }
   const std::string cause =
       transfer.error[0] != '\0' ? transfer.error : curl().easy_strerror(code);

@@ -15,8 +15,8 @@ std::string format_float(float value) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
 
   // The shortest scientific form of a float needs at most 15 characters
-  // ("-1.2345678e-38"); the fixed form would print the exact binary value
-  // (1e20f as 100000002004087734272), not the shortest digits.
+  // ("-1.2345678e-38"). The fixed form is shortest in characters, not in
+  // significant digits: it prints 1e12f as 999999995904.
   char scientific[32];
   const auto [end, ec] =
       std::to_chars(scientific, scientific + sizeof scientific, value,

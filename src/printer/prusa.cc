@@ -74,7 +74,7 @@ Status Prusa::try_print_file(const Uuid& uuid, LineOutput& out) {
   auto reply_text = send_for_text(request);
   if (!reply_text) return fail(std::move(reply_text.error()));
   // Written as decoded: a reply that ends in a line feed gets a second one.
-  out.write(*reply_text + "\n");
+  out.write_line(*reply_text);
   return {};
 }
 

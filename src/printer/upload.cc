@@ -46,7 +46,7 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   // A mapped file that another program changed meanwhile was not sent as it
   // was read; the printer may hold a mixed copy, under a name not shown.
   if (Status unchanged = content->unchanged(); !unchanged) return unchanged;
-  out.write(*reply + "\n");
+  out.write_line(*reply);
 
   if (print_immediately) {
     Status printed = prusa.try_print_file(*name, out);

@@ -1,0 +1,47 @@
+// A reply of the simulated printer as a value (status, headers, body) and its
+// bytes on the wire: JSON replies on a connection that stays open go out in
+// chunked coding, as the printer sends them; every other reply carries a
+// Content-Length.
+#ifndef VANDREL_SIMULATOR_HTTP_REPLY_H_
+#define VANDREL_SIMULATOR_HTTP_REPLY_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http_request.h"
+
+namespace vandrel::sim {
+
+struct HttpReply {
+  int status = 200;
+  // Header lines besides Content-Type and the framing and connection ones.
+  std::vector<HttpHeader> headers;
+  std::string content_type;  // empty: no body and no Content-Type
+  std::string body;
+  bool close = false;  // the connection is closed after the reply
+
+  // A reply of `status` with a JSON body.
+  static HttpReply json(int status, std::string body);
+  // An error reply: the plain-text body "STATUS: Reason", a blank line and
+  // `message`, as the printer words its errors.
+  static HttpReply error(int status, std::string_view message);
+  // A reply of `status` without a body.
+  static HttpReply empty(int status);
+};
+
+// Returns the reason phrase of `status` ("Not Found"), "" for one unknown.
+std::string_view reason_phrase(int status);
+
+// True when the connection stays open after `reply` to `request`: neither
+// the reply nor the request asks for it to close, the request is HTTP/1.1,
+// and its body arrived whole.
+bool keeps_connection(const HttpReply& reply, const HttpRequest& request);
+
+// Returns the bytes of `reply`: chunked when it is JSON and `keep_open`, else
+// with a Content-Length; "Connection: close" when not `keep_open`.
+std::string reply_bytes(const HttpReply& reply, bool keep_open);
+
+}  // namespace vandrel::sim
+
+#endif  // VANDREL_SIMULATOR_HTTP_REPLY_H_

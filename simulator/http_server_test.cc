@@ -1,0 +1,101 @@
+// The server's hooks for the simulator: the head handler and its request
+// scope, and listening on an address that is not a loopback literal.
+#include "http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include "raw_client.h"
+
+namespace vandrel::sim {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::RawClient;
+
+// The order in which the server called the hooks of one test, as words.
+class Events {
+ public:
+  void add(std::string event) {
+    const std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+    added_.notify_all();
+  }
+  // Waits until there are `count` events, for at most five seconds.
+  std::vector<std::string> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    added_.wait_for(lock, std::chrono::seconds(5),
+                    [&] { return events_.size() >= count; });
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<std::string> events_;
+};
+
+std::unique_ptr<HttpServer> start_recording(Events& events,
+                                            HttpServerOptions options = {}) {
+  auto server = HttpServer::start(
+      std::move(options),
+      [&events](const HttpRequest& request, ReplyWriter& writer) {
+        events.add("handled " + request.body);
+        writer.write("HTTP/1.1 204 No Content\r\n\r\n");
+      },
+      [&events](const HttpRequest& head) -> std::shared_ptr<void> {
+        events.add("head " + head.path + " " + std::to_string(head.body_size));
+        return std::shared_ptr<void>(
+            nullptr, [&events](void*) { events.add("released"); });
+      });
+  EXPECT_TRUE(server) << server.error();
+  return server ? std::move(*server) : nullptr;
+}
+
+TEST(HttpServer, CallsTheHeadHandlerBeforeTheBodyArrives) {
+  Events events;
+  const auto server = start_recording(events);
+  ASSERT_TRUE(server);
+  RawClient client(server->port());
+  client.send_bytes("PUT /f HTTP/1.1\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(events.wait_for(1), std::vector<std::string>{"head /f 0"});
+  client.send_bytes("hello");
+  EXPECT_EQ(client.read_until("\r\n\r\n"), "HTTP/1.1 204 No Content\r\n\r\n");
+  EXPECT_EQ(events.wait_for(3), (std::vector<std::string>{
+                                    "head /f 0", "handled hello", "released"}));
+}
+
+TEST(HttpServer, ReleasesTheRequestScopeOfARequestGivenUp) {
+  Events events;
+  HttpServerOptions options;
+  options.idle_timeout = milliseconds(50);
+  options.idle_reply = "HTTP/1.1 408 Request Timeout\r\n\r\n";
+  const auto server = start_recording(events, options);
+  ASSERT_TRUE(server);
+  RawClient client(server->port());
+  client.send_bytes("PUT /f HTTP/1.1\r\nContent-Length: 5\r\n\r\nhe");
+  EXPECT_EQ(client.read_until(), options.idle_reply);
+  EXPECT_EQ(events.wait_for(2),
+            (std::vector<std::string>{"head /f 0", "released"}));
+}
+
+TEST(HttpServer, ListensOnAnyAddressWhenAllowed) {
+  Events events;
+  for (const char* host : {"127.0.0.2", "localhost"}) {
+    HttpServerOptions options;
+    options.host = host;
+    options.any_address = true;
+    const auto server = start_recording(events, options);
+    ASSERT_TRUE(server) << host;
+    EXPECT_EQ(server->address(), host + (":" + std::to_string(server->port())));
+    // "localhost" may resolve to either loopback address first.
+    RawClient v4(server->port(),
+                 host == std::string("localhost") ? "127.0.0.1" : host);
+    RawClient v6(server->port(), "::1");
+    EXPECT_TRUE(v4.connected() || v6.connected()) << host;
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::sim

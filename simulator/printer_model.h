@@ -1,0 +1,88 @@
+// The simulated printer itself, apart from the HTTP plumbing: its state
+// ("Operational" or "Printing"), its heaters, the files on its USB storage,
+// and how it answers each request of its API, authentication included. Every
+// decision of the simulator about a request is made here.
+#ifndef VANDREL_SIMULATOR_PRINTER_MODEL_H_
+#define VANDREL_SIMULATOR_PRINTER_MODEL_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "heater.h"
+#include "http_reply.h"
+#include "http_request.h"
+#include "usb_storage.h"
+
+namespace vandrel::sim {
+
+struct PrinterSettings {
+  std::string api_key;  // what "X-Api-Key" must hold
+  // How long a print runs before the printer is "Operational" again.
+  std::chrono::milliseconds print_duration = std::chrono::minutes(10);
+  // The largest upload the printer takes; larger ones get 413.
+  std::size_t max_upload_bytes = std::size_t{256} << 20;
+};
+
+// Request targets longer than this get 414, as on the printer.
+inline constexpr std::size_t kMaxTargetLength = 168;
+
+class PrinterModel {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // An operational printer at room temperature at `now`, storing its files
+  // in `storage`, which must outlive it.
+  PrinterModel(PrinterSettings settings, UsbStorage& storage,
+               Clock::time_point now);
+  PrinterModel(const PrinterModel&) = delete;
+  PrinterModel& operator=(const PrinterModel&) = delete;
+
+  // Called when the head of a request has arrived, before its body. An
+  // upload whose head passes every check takes the printer's one upload slot
+  // when it is free, and keeps it until the returned handle is released;
+  // returns null for every other request. Thread-safe.
+  std::shared_ptr<void> begin(const HttpRequest& head);
+
+  // Returns the reply to `request`, received whole (or cut short) at `now`,
+  // and carries out what it asks: stores a file, starts a print. An upload
+  // is taken only when begin() gave it the upload slot. Thread-safe.
+  HttpReply answer(const HttpRequest& request, Clock::time_point now);
+
+ private:
+  using RequestId = std::pair<std::size_t, std::size_t>;
+
+  HttpReply route(const HttpRequest& request, Clock::time_point now,
+                  std::unique_lock<std::mutex>& lock);
+  std::optional<HttpReply> check_auth(const HttpRequest& request);
+  std::optional<HttpReply> check_upload_head(const HttpRequest& request,
+                                             const std::string& name) const;
+  HttpReply upload(const HttpRequest& request, const std::string& name,
+                   Clock::time_point now, std::unique_lock<std::mutex>& lock);
+  HttpReply start_print(const std::string& name, Clock::time_point now);
+  HttpReply status_json(Clock::time_point now) const;
+  // Ends a print whose time is over.
+  void refresh(Clock::time_point now);
+  void begin_print(const std::string& name, Clock::time_point now);
+
+  const PrinterSettings settings_;
+  UsbStorage& storage_;
+  std::mutex mutex_;
+  std::mt19937_64 nonces_;
+  Heater nozzle_;
+  Heater bed_;
+  std::optional<std::string> printing_;  // the file being printed
+  Clock::time_point print_start_;
+  double z_height_ = 0;
+  std::optional<RequestId> upload_holder_;
+};
+
+}  // namespace vandrel::sim
+
+#endif  // VANDREL_SIMULATOR_PRINTER_MODEL_H_

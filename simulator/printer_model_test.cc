@@ -1,0 +1,338 @@
+// The printer model without sockets: requests built as the server would hand
+// them over, and the replies compared with the printer's texts.
+#include "printer_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "temp_dir.h"
+
+namespace vandrel::sim {
+namespace {
+
+using std::chrono::seconds;
+using Clock = PrinterModel::Clock;
+
+constexpr const char* kKey = "secret";
+
+constexpr std::string_view kIdleStatus =
+    R"({"telemetry":{"temp-bed":24.0,"temp-nozzle":24.0,"print-speed":100,)"
+    R"("z-height":0.0,"material":"PLA"},"temperature":{"tool0":{"actual":24.0,)"
+    R"("target":0.0,"display":0.0,"offset":0},"bed":{"actual":24.0,)"
+    R"("target":0.0,"offset":0}},"state":{"text":"Operational","flags":{)"
+    R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
+    R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+    R"("ready":true,"busy":false}}})";
+
+class PrinterModelTest : public ::testing::Test {
+ protected:
+  PrinterModelTest() : storage_(*UsbStorage::open(folder_.path())) {
+    settings_.api_key = kKey;
+    settings_.print_duration = std::chrono::minutes(1);
+  }
+
+  PrinterModel& model() {
+    if (!model_)
+      model_ = std::make_unique<PrinterModel>(settings_, storage_, t0_);
+    return *model_;
+  }
+
+  // A request as the server hands it over, with the right key unless
+  // `headers` say otherwise; each on a connection of its own.
+  HttpRequest request(std::string method, std::string target,
+                      std::vector<HttpHeader> headers = {{"X-Api-Key", kKey}},
+                      std::string body = "") {
+    HttpRequest built;
+    built.method = std::move(method);
+    built.target = std::move(target);
+    built.path = built.target.substr(0, built.target.find('?'));
+    built.version = "HTTP/1.1";
+    built.request_line = built.method + " " + built.target + " HTTP/1.1";
+    built.headers = std::move(headers);
+    built.body_size = body.size();
+    built.body = std::move(body);
+    built.connection_index = next_connection_++;
+    return built;
+  }
+
+  // A PUT of `body` to the file `name`, with the key and the length.
+  HttpRequest upload(std::string name, std::string body,
+                     std::vector<HttpHeader> extra = {}) {
+    std::vector<HttpHeader> headers = {
+        {"X-Api-Key", kKey}, {"Content-Length", std::to_string(body.size())}};
+    headers.insert(headers.end(), extra.begin(), extra.end());
+    return request("PUT", "/api/v1/files/usb/" + name, std::move(headers),
+                   std::move(body));
+  }
+
+  // Hands `built` to the model as the server does: its head, then all of it.
+  HttpReply answer(const HttpRequest& built, seconds at = seconds(0)) {
+    const auto scope = model().begin(built);
+    return model().answer(built, t0_ + at);
+  }
+
+  std::string state_text(seconds at) {
+    const std::string body = answer(request("GET", "/api/printer"), at).body;
+    const auto start = body.find(R"("text":")") + 8;
+    return body.substr(start, body.find('"', start) - start);
+  }
+
+  void store(const std::string& name) {
+    std::ofstream(folder_.path() + "/" + name) << "G28\n";
+  }
+
+  testing::TempDir folder_;
+  UsbStorage storage_;
+  PrinterSettings settings_;
+  const Clock::time_point t0_ = Clock::now();
+  std::unique_ptr<PrinterModel> model_;
+  std::size_t next_connection_ = 0;
+};
+
+std::string header_of(const HttpReply& reply, std::string_view name) {
+  for (const auto& header : reply.headers)
+    if (header.name == name) return header.value;
+  return "(none)";
+}
+
+TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
+  store("there.bgcode");
+  const std::string long_name(168 - 18 - 6, 'n');
+  struct Case {
+    HttpRequest request;
+    int status;
+    std::string body;  // exact; "*" for any
+    bool close;
+  } cases[] = {
+      {request("GET", "/api/printer"), 200, std::string(kIdleStatus), false},
+      {request("GET", "/api/printer?x=1"), 200, std::string(kIdleStatus),
+       false},
+      {request("GET", "/api/v1/storage"), 200,
+       R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
+       R"("read_only":false,"available":true}]})",
+       false},
+      {request("GET", "/api/printer", {{"x-api-key", kKey}}), 200, "*", false},
+      {request("GET", "/api/printer", {{"X-Api-Key", "Secret"}}), 401,
+       "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
+       "key.\n",
+       false},
+      {request("GET", "/api/v1/storage", {}), 401,
+       "401: Unauthorized\n\nThis request needs the printer's API key in "
+       "X-Api-Key.\n",
+       false},
+      {request("POST", "/api/printer"), 405,
+       "405: Method Not Allowed\n\nPOST is not allowed on /api/printer.\n",
+       false},
+      {request("PUT", "/api/v1/storage"), 405, "*", false},
+      {request("DELETE", "/api/v1/files/usb/there.bgcode"), 405,
+       "405: Method Not Allowed\n\nDELETE is not allowed on "
+       "/api/v1/files/usb/there.bgcode.\n",
+       false},
+      {request("GET", "/api/version"), 404,
+       "404: Not Found\n\nThere is nothing at /api/version.\n", false},
+      {request("GET", "/", {}), 404,
+       "404: Not Found\n\nThere is nothing at /.\n", false},
+      {request("PUT", "/api/v1/files/usb/new.bgcode"), 411,
+       "411: Length Required\n\nAn upload needs a Content-Length header.\n",
+       true},
+      {upload("new.bgcode", ""), 501,
+       "501: Not Implemented\n\nAn upload of an empty file is not "
+       "supported.\n",
+       true},
+      {upload("new.txt", "G28\n"), 415,
+       "415: Unsupported Media Type\n\nnew.txt is not a print file: its name "
+       "must end in .g, .gc, .gco, .gcode, .bgc or .bgcode.\n",
+       true},
+      {upload("new", "G28\n"), 415, "*", true},
+      {upload("there.bgcode", "G28\n"), 409,
+       "409: Conflict\n\nA file named there.bgcode exists already; send "
+       "\"Overwrite: ?1\" to replace it.\n",
+       true},
+      {upload("there.bgcode", "G28\n", {{"Overwrite", "?0"}}), 409, "*", true},
+      {upload("there.bgcode", "G28\n", {{"Overwrite", "1"}}), 409, "*", true},
+      {upload(long_name + "x.gcode", "G28\n"), 414,
+       "414: URI Too Long\n\nThe URL is longer than 168 characters.\n", true},
+      {upload(long_name + ".gcode", "G28\n"), 201, "*", true},
+      {upload("a%2Fb.gcode", "G28\n"), 400,
+       "400: Bad Request\n\nThe path does not end in a valid file name.\n",
+       true},
+      {upload("ok%.gcode", "G28\n"), 400, "*", true},
+      {request("PUT", "/api/v1/files/usb/new.bgcode",
+               {{"X-Api-Key", "wrong"}, {"Content-Length", "4"}}, "G28\n"),
+       401, "*", true},
+      {request("POST", "/api/v1/files/usb/gone.bgcode"), 404,
+       "404: Not Found\n\nThere is no file gone.bgcode on the USB storage.\n",
+       true},
+      {request("POST", "/api/v1/files/usb/there.bgcode"), 204, "", true},
+  };
+  for (const auto& c : cases) {
+    model_.reset();  // a fresh printer for each case
+    const HttpReply reply = answer(c.request);
+    EXPECT_EQ(reply.status, c.status) << c.request.request_line;
+    if (c.body != "*") {
+      EXPECT_EQ(reply.body, c.body) << c.request.request_line;
+    }
+    EXPECT_EQ(reply.close, c.close) << c.request.request_line;
+    EXPECT_EQ(reply.content_type, c.status == 204  ? ""
+                                  : c.status < 300 ? "application/json"
+                                                   : "text/plain")
+        << c.request.request_line;
+  }
+}
+
+TEST_F(PrinterModelTest, AsksForTheKeyInTheWayThePrinterDoes) {
+  const HttpReply missing = answer(request("GET", "/api/printer", {}));
+  const std::string challenge = header_of(missing, "WWW-Authenticate");
+  EXPECT_TRUE(challenge.starts_with(R"(Digest realm="Printer API", nonce=")"))
+      << challenge;
+  EXPECT_TRUE(
+      challenge.ends_with(R"(", qop="auth", algorithm=MD5, stale=FALSE)"))
+      << challenge;
+  const HttpReply wrong =
+      answer(request("GET", "/api/printer", {{"X-Api-Key", ""}}));
+  EXPECT_EQ(header_of(wrong, "WWW-Authenticate"),
+            R"(ApiKey realm="Printer API")");
+  EXPECT_EQ(header_of(answer(request("PUT", "/api/printer")), "Allow"), "GET");
+}
+
+TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
+  const HttpReply reply = answer(upload("part \"1\".bgcode", "G28\nG1 X5\n"));
+  EXPECT_EQ(reply.status, 201);
+  const std::string prefix =
+      R"({"name":"part \"1\".bgcode","display_name":"part \"1\".bgcode",)"
+      R"("path":"/usb","size":10,"m_timestamp":)";
+  EXPECT_TRUE(reply.body.starts_with(prefix)) << reply.body;
+  EXPECT_TRUE(reply.body.ends_with(R"(,"type":"PRINT_FILE","ro":false})"))
+      << reply.body;
+  std::ifstream stored(folder_.path() + "/part \"1\".bgcode");
+  std::stringstream content;
+  content << stored.rdbuf();
+  EXPECT_EQ(content.str(), "G28\nG1 X5\n");
+  EXPECT_EQ(state_text(seconds(1)), "Operational");
+  // The same name again is refused, unless the upload asks to overwrite.
+  EXPECT_EQ(answer(upload("part \"1\".bgcode", "G28\n")).status, 409);
+  EXPECT_EQ(answer(upload("part \"1\".bgcode", "G28\n", {{"Overwrite", "?1"}}))
+                .status,
+            201);
+  EXPECT_EQ(std::filesystem::file_size(folder_.path() + "/part \"1\".bgcode"),
+            4u);
+  // Only the stored files are in the folder.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(folder_.path()))
+    ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
+  const struct {
+    const char* value;
+    const char* state;
+  } cases[] = {{"true", "Printing"},    {"1", "Printing"},
+               {"?1", "Printing"},      {"0", "Operational"},
+               {"?0", "Operational"},   {"false", "Operational"},
+               {"TRUE", "Operational"}, {"yes", "Operational"},
+               {nullptr, "Operational"}};
+  for (const auto& c : cases) {
+    model_.reset();
+    std::vector<HttpHeader> extra = {{"Overwrite", "?1"}};
+    if (c.value) extra.push_back({"Print-After-Upload", c.value});
+    EXPECT_EQ(answer(upload("a.gcode", "G28\n", extra)).status, 201);
+    EXPECT_EQ(state_text(seconds(0)), c.state)
+        << (c.value ? c.value : "(no header)");
+  }
+}
+
+TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
+  store("a.bgcode");
+  store("b.bgcode");
+  EXPECT_EQ(state_text(seconds(0)), "Operational");
+  EXPECT_EQ(answer(request("POST", "/api/v1/files/usb/a.bgcode")).status, 204);
+  EXPECT_EQ(state_text(seconds(1)), "Printing");
+  const HttpReply busy =
+      answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(2));
+  EXPECT_EQ(busy.status, 409);
+  EXPECT_EQ(busy.body, "409: Conflict\n\nThe printer is printing a.bgcode.\n");
+  // The file being printed cannot be replaced; another one can.
+  EXPECT_EQ(
+      answer(upload("a.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).body,
+      "409: Conflict\n\na.bgcode is being printed.\n");
+  EXPECT_EQ(
+      answer(upload("b.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).status,
+      201);
+  EXPECT_EQ(state_text(seconds(59)), "Printing");
+  EXPECT_EQ(state_text(seconds(60)), "Operational");
+  EXPECT_EQ(
+      answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(61)).status,
+      204);
+}
+
+TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
+  store("a.bgcode");
+  answer(request("POST", "/api/v1/files/usb/a.bgcode"));
+  // 15 s is the nozzle's time constant: 63% of the way from 24 to 215.
+  EXPECT_EQ(
+      answer(request("GET", "/api/printer"), seconds(15)).body,
+      R"({"telemetry":{"temp-bed":34.2,"temp-nozzle":144.7,"print-speed":100,)"
+      R"("z-height":0.2,"material":"PLA"},"temperature":{"tool0":{"actual":)"
+      R"(144.7,"target":215.0,"display":0.0,"offset":0},"bed":{"actual":34.2,)"
+      R"("target":60.0,"offset":0}},"state":{"text":"Printing","flags":{)"
+      R"("operational":true,"paused":false,"printing":true,"cancelling":false,)"
+      R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+      R"("ready":false,"busy":true}}})");
+  const std::string late =
+      answer(request("GET", "/api/printer"), seconds(59)).body;
+  EXPECT_NE(late.find(R"("temp-nozzle":211.3,)"), std::string::npos) << late;
+  EXPECT_NE(late.find(R"("z-height":0.6,)"), std::string::npos) << late;
+  // After the print the heaters are off and cool down toward the room.
+  const std::string cooled =
+      answer(request("GET", "/api/printer"), seconds(600)).body;
+  EXPECT_NE(cooled.find(R"("temp-nozzle":24.0,)"), std::string::npos) << cooled;
+  EXPECT_NE(cooled.find(R"("target":0.0,)"), std::string::npos) << cooled;
+}
+
+TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
+  const HttpRequest first = upload("one.gcode", "G28\n");
+  const HttpRequest second = upload("two.gcode", "G28\n");
+  auto first_scope = model().begin(first);
+  {
+    const auto second_scope = model().begin(second);
+    const HttpReply refused = model().answer(second, t0_);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body,
+              "409: Conflict\n\nAnother upload is in progress.\n");
+  }
+  EXPECT_EQ(model().answer(first, t0_).status, 201);
+  first_scope.reset();
+  EXPECT_EQ(answer(upload("two.gcode", "G28\n")).status, 201);
+  // An upload refused by its head does not hold the slot.
+  const HttpRequest refused_head = upload("three.txt", "G28\n");
+  const auto refused_scope = model().begin(refused_head);
+  EXPECT_EQ(answer(upload("four.gcode", "G28\n")).status, 201);
+}
+
+TEST_F(PrinterModelTest, RefusesUploadsThatAreCutShortOrTooLarge) {
+  HttpRequest truncated = upload("cut.gcode", "G28\n");
+  truncated.headers[1].value = "10";
+  truncated.complete = false;
+  const HttpReply cut = answer(truncated);
+  EXPECT_EQ(cut.status, 400);
+  EXPECT_EQ(cut.body,
+            "400: Bad Request\n\nThe upload ended before all of its "
+            "Content-Length bytes came.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/cut.gcode"));
+
+  settings_.max_upload_bytes = 3;
+  model_.reset();
+  const HttpReply large = answer(upload("large.gcode", "G28\n"));
+  EXPECT_EQ(large.status, 413);
+  EXPECT_EQ(large.body,
+            "413: Payload Too Large\n\nThe simulator takes files of up to 3 "
+            "bytes.\n");
+}
+
+}  // namespace
+}  // namespace vandrel::sim

@@ -1,0 +1,58 @@
+// Simulator: the server hands each request head to the model's begin() and
+// each whole request to its answer(), and writes the reply it returns.
+#include "simulator.h"
+
+namespace vandrel::sim {
+
+tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
+    SimulatorOptions options, UsbStorage& storage) {
+  std::unique_ptr<Simulator> simulator(
+      new Simulator(std::move(options), storage));
+  const SimulatorOptions& settings = simulator->options_;
+  HttpServerOptions server_options;
+  server_options.host = settings.host;
+  server_options.any_address = true;
+  server_options.port = settings.port;
+  server_options.keep_body_bytes = settings.printer.max_upload_bytes;
+  server_options.lifetime = std::chrono::milliseconds(0);
+  server_options.idle_timeout = settings.idle_timeout;
+  const auto idle_seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(settings.idle_timeout);
+  server_options.idle_reply = reply_bytes(
+      HttpReply::error(408, "No request came within " +
+                                std::to_string(idle_seconds.count()) +
+                                " seconds."),
+      /*keep_open=*/false);
+
+  auto* raw = simulator.get();
+  auto server = HttpServer::start(
+      std::move(server_options),
+      [raw](const HttpRequest& request, ReplyWriter& writer) {
+        raw->handle(request, writer);
+      },
+      [raw](const HttpRequest& head) { return raw->model_.begin(head); });
+  if (!server) return tl::unexpected(std::move(server.error()));
+  simulator->server_ = std::move(*server);
+  return simulator;
+}
+
+Simulator::Simulator(SimulatorOptions options, UsbStorage& storage)
+    : options_(std::move(options)),
+      model_(options_.printer, storage, PrinterModel::Clock::now()) {}
+
+Simulator::~Simulator() {
+  // The server's threads call into the model, so they end first.
+  server_.reset();
+}
+
+void Simulator::handle(const HttpRequest& request, ReplyWriter& writer) {
+  const HttpReply reply = model_.answer(request, PrinterModel::Clock::now());
+  const bool keep_open = keeps_connection(reply, request);
+  writer.write(reply_bytes(reply, keep_open));
+  if (!keep_open) writer.close();
+  if (options_.log)
+    options_.log(request.method + " " + request.target + " " +
+                 std::to_string(reply.status));
+}
+
+}  // namespace vandrel::sim

@@ -1,0 +1,271 @@
+// Local input and output end to end: a configuration read from a pipe or a
+// FIFO, configurations too large or nested too deeply, and standard output
+// closed, full or without a reader.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "fake_printer.h"
+#include "run_vandrel.h"
+#include "temp_dir.h"
+
+namespace vandrel::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
+constexpr const char* kPath =
+    "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+std::string config_text(const std::string& ip_addr) {
+  return "[printer]\nmodel = \"prusa-mk4\"\napi_key = \"key\"\nip_addr = \"" +
+         ip_addr + "\"\n";
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Runs `script` with bash, the vandrel binary as $0 and `args` as $1...
+RunResult run_bash(const std::string& script,
+                   const std::vector<std::string>& args = {},
+                   const RunOptions& options = {}) {
+  std::vector<std::string> argv = {"bash", "-c", script, vandrel_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, options);
+}
+
+class LocalIoTest : public ::testing::Test {
+ protected:
+  LocalIoTest() { printer_.on("POST", kPath, Reply::text(200, "started")); }
+
+  TempDir dir_;
+  FakePrinter printer_;
+};
+
+TEST_F(LocalIoTest, ConfigurationFromAPipe) {
+  const std::string text = config_text(printer_.address());
+  // Process substitution: the path is /dev/fd/63 or the like.
+  RunResult result =
+      run_bash(R"(exec "$0" -p <(printf %s "$1") print "$2")", {text, kFileId});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "started\n");
+  EXPECT_EQ(result.err, "");
+
+  RunOptions options;
+  options.stdin_bytes = text;
+  result = run_vandrel({"-p", "/dev/stdin", "print", kFileId}, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "started\n");
+
+  // A FIFO, written by another thread once vandrel opens it.
+  const std::string fifo = dir_.path() + "/printer.toml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Half now, half a moment later: vandrel reads to the end of input.
+    const std::string_view halves[] = {
+        std::string_view(text).substr(0, text.size() / 2),
+        std::string_view(text).substr(text.size() / 2)};
+    for (std::string_view half : halves) {
+      if (write(fd, half.data(), half.size()) !=
+          static_cast<ssize_t>(half.size()))
+        break;
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+    close(fd);
+  });
+  result = run_vandrel({"-p", fifo, "print", kFileId});
+  writer.join();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "started\n");
+  EXPECT_EQ(printer_.requests().size(), 3u);
+}
+
+TEST_F(LocalIoTest, LargeConfigurationsFailAtOnce) {
+  const std::string too_large =
+      "Error: FileError(file too large: File too large (os error 27))\n";
+  const std::string text = config_text(printer_.address());
+  // Padded with a comment to exactly `size` bytes.
+  auto padded = [&](std::size_t size) {
+    return text + "#" + std::string(size - text.size() - 2, 'x') + "\n";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"1 MiB",
+       {"-p", dir_.write_file("a.toml", padded(kMiB))},
+       "started\n",
+       ""},
+      {"1 MiB and a byte",
+       {"-p", dir_.write_file("b.toml", padded(kMiB + 1))},
+       "",
+       too_large},
+      {"50 MB",
+       {"-p", dir_.write_file("c.toml", padded(50'000'000))},
+       "",
+       too_large},
+      {"a device without end", {"-p", "/dev/zero"}, "", too_large},
+      {"random bytes without end", {"-p", "/dev/urandom"}, "", too_large},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"print", kFileId});
+    const RunResult result = run_vandrel(args);
+    EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    if (!result.wrapped) {
+      EXPECT_LT(result.elapsed, seconds(2)) << c.name;
+      EXPECT_LT(result.peak_rss_kib, 64 * 1024) << c.name;
+    }
+  }
+  // Through a pipe too: one byte too many is enough.
+  const RunResult result = run_bash(
+      R"(exec "$0" -p <(printf %s "$1"; head -c 1048576 /dev/zero) info)",
+      {text});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, too_large);
+}
+
+TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
+  const std::string text = config_text(printer_.address());
+  // Levels are counted before the reader sees the text; its own limit of
+  // 256 nested values comes first for values alone.
+  auto too_deep = [&](std::size_t at) {
+    return "Error: TomlError(tables and values nest deeper than 1000 levels "
+           "at bytes " +
+           std::to_string(text.size() + at) + ".." +
+           std::to_string(text.size() + at + 1) + ")\n";
+  };
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      // The keys after "[printer]" are on the second level, so "x = " is
+      // followed by 998 levels more before the 1001st.
+      {"arrays", text + "x = " + repeated("[", 100000) + repeated("]", 100000),
+       "", too_deep(4 + 998)},
+      // Each "{a = " two levels: the 1001st is the "{" of the 500th.
+      {"inline tables",
+       text + "x = " + repeated("{a = ", 100000) + repeated("}", 100000), "",
+       too_deep(4 + 5 * 499)},
+      // Each "[{a = " three: the "=" of the 333rd.
+      {"arrays of inline tables", text + "x = " + repeated("[{a = ", 100000),
+       "", too_deep(4 + 6 * 332 + 4)},
+      {"dotted key", text + "x" + repeated(".a", 100000) + " = 1\n", "",
+       too_deep(2 * 1000 - 1)},
+      {"table header", text + "[x" + repeated(".a", 100000) + "]\n", "",
+       too_deep(2 * 1000)},
+      {"300 arrays", text + "x = " + repeated("[", 300) + repeated("]", 300),
+       "",
+       "Error: TomlError(Error while parsing value: exceeded maximum nested "
+       "value depth of 256 (TOML_MAX_NESTED_VALUES) at bytes " +
+           std::to_string(text.size() + 4 + 256) + ".." +
+           std::to_string(text.size() + 4 + 257) + ")\n"},
+      {"a key of 900 parts", text + "x" + repeated(".a", 899) + " = 1\n",
+       "started\n", ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = run_vandrel(
+        {"-p", dir_.write_file("deep.toml", c.config), "print", kFileId});
+    EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    if (!result.wrapped) {
+      EXPECT_LT(result.elapsed, seconds(5)) << c.name;
+    }
+  }
+}
+
+TEST_F(LocalIoTest, StandardOutputThatCannotBeWritten) {
+  const std::string config = dir_.write_config("key", printer_.address());
+  struct Case {
+    StdoutTarget target;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<std::string> print = {"-p", config, "print", kFileId};
+  const Case cases[] = {
+      {StdoutTarget::kClosed, print, 1,
+       "vandrel: cannot write standard output: Bad file descriptor\n"},
+      {StdoutTarget::kFull, print, 1,
+       "vandrel: cannot write standard output: No space left on device\n"},
+      {StdoutTarget::kFull,
+       {"--help"},
+       1,
+       "vandrel: cannot write standard output: No space left on device\n"},
+      // A broken pipe ends the process by SIGPIPE, as it ends cat.
+      {StdoutTarget::kReaderGone, print, 128 + SIGPIPE, ""},
+      {StdoutTarget::kReaderGone, {"-p", config, "info"}, 128 + SIGPIPE, ""},
+      // Nothing to write: nothing fails.
+      {StdoutTarget::kClosed,
+       {"-p", dir_.path() + "/missing.toml", "info"},
+       1,
+       "Error: FileError(not found: No such file or directory (os error "
+       "2))\n"},
+  };
+  printer_.on("GET", "/api/printer",
+              Reply::text(200,
+                          R"({"telemetry":{"temp-bed":60,"temp-nozzle":215},)"
+                          R"("state":{"text":"Idle"}})",
+                          "application/json"));
+  printer_.on("GET", "/api/v1/storage",
+              Reply::text(200, R"({"storage_list":[]})", "application/json"));
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.stdout_target = c.target;
+    const RunResult result = run_vandrel(c.args, options);
+    EXPECT_EQ(result.status, c.status) << c.args.back();
+    EXPECT_EQ(result.err, c.err) << c.args.back();
+    EXPECT_FALSE(result.timed_out);
+  }
+}
+
+TEST_F(LocalIoTest, ReaderThatStopsEarly) {
+  // More than a pipe holds, so that vandrel is still writing when head ends.
+  printer_.on("POST", kPath, Reply::text(200, std::string(4 * kMiB, 'p')));
+  const std::string config = dir_.write_config("key", printer_.address());
+  RunResult result = run_bash(
+      R"("$0" -p "$1" print "$2" | head -c1; echo " ${PIPESTATUS[*]}")",
+      {config, kFileId});
+  EXPECT_EQ(result.out, "p 141 0\n");
+  EXPECT_EQ(result.err, "");
+
+  // Standard error closed: a failing run still ends with status 1, and the
+  // report goes nowhere else, such as into the connection to the printer.
+  printer_.on("POST", kPath, Reply::text(200, "started"));
+  result = run_bash(R"("$0" -p "$1" print "$2" 2>&- >&-; echo "status $?")",
+                    {config, kFileId});
+  EXPECT_EQ(result.out, "status 1\n");
+  EXPECT_EQ(result.err, "");
+  const auto requests = printer_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].request_line,
+            std::string("POST ") + kPath + " HTTP/1.1");
+}
+
+}  // namespace
+}  // namespace vandrel::testing

@@ -1,0 +1,64 @@
+// The built vandrel-printer-sim run as a child process for the end-to-end
+// tests: started on a kernel-picked loopback port, its address read from the
+// line it prints, and stopped by a signal within a bounded time.
+#ifndef VANDREL_TESTS_SIMULATOR_PROCESS_H_
+#define VANDREL_TESTS_SIMULATOR_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vandrel::testing {
+
+// Path of the simulator binary under test.
+const char* simulator_binary();
+
+class SimulatorProcess {
+ public:
+  // Starts the simulator with `args` and "--lifetime 120" (unless `args` set
+  // a lifetime), so that it ends by itself even if the test does not stop
+  // it, and waits up to five
+  // seconds for its address line; throws std::runtime_error when there is
+  // none (the test then fails with the message). `env` is added to the
+  // child's environment.
+  explicit SimulatorProcess(
+      std::vector<std::string> args,
+      std::vector<std::pair<std::string, std::string>> env = {});
+  SimulatorProcess(const SimulatorProcess&) = delete;
+  SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+  // Stops the simulator as stop() does, if it still runs.
+  ~SimulatorProcess();
+
+  // The first line of standard output, without its line feed.
+  const std::string& address_line() const { return address_line_; }
+  // "127.0.0.1:PORT", taken from the address line.
+  const std::string& address() const { return address_; }
+  std::uint16_t port() const { return port_; }
+
+  // Sends `signal` and waits up to five seconds for the process to end, then
+  // kills it; returns the exit status, or 128 + the signal that ended it.
+  int stop(int signal);
+  // Waits up to `timeout` for the process to end by itself; returns its
+  // status as stop() does, or -1 when it still runs.
+  int wait(std::chrono::milliseconds timeout);
+  // What the simulator wrote to standard error, complete once it has ended.
+  std::string standard_error();
+
+ private:
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  int status_ = -1;
+  std::string err_;
+  std::string address_line_;
+  std::string address_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace vandrel::testing
+
+#endif  // VANDREL_TESTS_SIMULATOR_PROCESS_H_

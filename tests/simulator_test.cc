@@ -1,0 +1,310 @@
+// The built vandrel-printer-sim from the outside: started as a child process
+// on a kernel-picked loopback port, talked to over raw sockets, and stopped
+// by a signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "raw_client.h"
+#include "run_vandrel.h"
+#include "scripted_reply.h"
+#include "simulator_process.h"
+#include "temp_dir.h"
+
+namespace vandrel::testing {
+namespace {
+
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kIdleStatus =
+    R"({"telemetry":{"temp-bed":24.0,"temp-nozzle":24.0,"print-speed":100,)"
+    R"("z-height":0.0,"material":"PLA"},"temperature":{"tool0":{"actual":24.0,)"
+    R"("target":0.0,"display":0.0,"offset":0},"bed":{"actual":24.0,)"
+    R"("target":0.0,"offset":0}},"state":{"text":"Operational","flags":{)"
+    R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
+    R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+    R"("ready":true,"busy":false}}})";
+constexpr std::string_view kStorage =
+    R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
+    R"("read_only":false,"available":true}]})";
+constexpr const char* kName = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
+
+// `body` in chunks of 256 bytes, as the simulator sends JSON.
+std::string chunked(std::string_view body) {
+  std::string coded;
+  for (std::size_t at = 0; at < body.size(); at += 256) {
+    const auto piece = body.substr(at, 256);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    coded += size + ("\r\n" + std::string(piece)) + "\r\n";
+  }
+  return coded + "0\r\n\r\n";
+}
+
+std::string get(std::string_view path, std::string_view extra_headers = "") {
+  return "GET " + std::string(path) +
+         " HTTP/1.1\r\nHost: sim\r\naccept: */*\r\nx-api-key: key\r\n" +
+         std::string(extra_headers) + "\r\n";
+}
+
+// The upload as vandrel sends it.
+std::string put(std::string_view name, std::string_view body,
+                std::string_view overwrite = "0") {
+  return "PUT /api/v1/files/usb/" + std::string(name) +
+         " HTTP/1.1\r\nHost: sim\r\naccept: */*\r\nx-api-key: key\r\n"
+         "content-type: application/octet-stream\r\ncontent-length: " +
+         std::to_string(body.size()) +
+         "\r\nprint-after-upload: 0\r\noverwrite: " + std::string(overwrite) +
+         "\r\n\r\n" + std::string(body);
+}
+
+// The print request as vandrel sends it.
+std::string post(std::string_view name) {
+  return "POST /api/v1/files/usb/" + std::string(name) +
+         " HTTP/1.1\r\nHost: sim\r\naccept: */*\r\nx-api-key: key\r\n"
+         "content-type: application/octet-stream\r\n\r\n";
+}
+
+// Sends `request` on a connection of its own and returns all of the reply,
+// up to the close that ends it.
+std::string round_trip(const SimulatorProcess& sim, std::string_view request) {
+  RawClient client(sim.port());
+  client.send_bytes(request);
+  return client.read_until();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+TEST(Simulator, ServesTheStatusChunkedOnAKeptAliveConnection) {
+  SimulatorProcess sim({"--api-key", "key"});
+  EXPECT_EQ(sim.address_line(),
+            "listening on 127.0.0.1:" + std::to_string(sim.port()));
+  ASSERT_NE(sim.port(), 0);
+  RawClient client(sim.port());
+  const std::string json_head =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
+  client.send_bytes(get("/api/printer"));
+  EXPECT_EQ(client.read_until("\r\n0\r\n\r\n"),
+            json_head + chunked(kIdleStatus));
+  client.send_bytes(get("/api/v1/storage"));
+  EXPECT_EQ(client.read_until("\r\n0\r\n\r\n"), json_head + chunked(kStorage));
+  // Asked to close, it sends a length instead and closes.
+  client.send_bytes(get("/api/v1/storage", "Connection: close\r\n"));
+  EXPECT_EQ(client.read_until(),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+                std::to_string(kStorage.size()) +
+                "\r\nConnection: close\r\n\r\n" + std::string(kStorage));
+}
+
+TEST(Simulator, ChallengesRequestsWithoutTheRightKey) {
+  SimulatorProcess sim({"--api-key", "key"});
+  const std::string missing =
+      round_trip(sim, "GET /api/printer HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(missing.starts_with(
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"Printer "
+      "API\", nonce=\""))
+      << missing;
+  EXPECT_TRUE(missing.ends_with(
+      "\r\n\r\n401: Unauthorized\n\nThis request needs the printer's API key "
+      "in X-Api-Key.\n"))
+      << missing;
+  EXPECT_EQ(round_trip(sim,
+                       "GET /api/printer HTTP/1.1\r\nX-Api-Key: KEY\r\n"
+                       "Connection: close\r\n\r\n"),
+            "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: ApiKey "
+            "realm=\"Printer API\"\r\nContent-Type: text/plain\r\n"
+            "Content-Length: 66\r\nConnection: close\r\n\r\n"
+            "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
+            "key.\n");
+}
+
+TEST(Simulator, StoresAnUploadAndPrintsIt) {
+  TempDir dir;
+  const fs::path usb = fs::path(dir.path()) / "usb";
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", usb.string()});
+  const std::string created = round_trip(sim, put(kName, "GCDE\x01\x00"));
+  EXPECT_TRUE(created.starts_with(
+      "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"))
+      << created;
+  EXPECT_NE(created.find("\r\nConnection: close\r\n\r\n{\"name\":\"" +
+                         std::string(kName) + "\","),
+            std::string::npos)
+      << created;
+  EXPECT_EQ(read_file(usb / kName), "GCDE\x01");
+  EXPECT_TRUE(round_trip(sim, put(kName, "x"))
+                  .starts_with("HTTP/1.1 409 Conflict\r\n"));
+
+  EXPECT_EQ(round_trip(sim, post(kName)),
+            "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  const std::string status =
+      round_trip(sim, get("/api/printer", "Connection: close\r\n"));
+  EXPECT_NE(status.find(R"("state":{"text":"Printing",)"), std::string::npos)
+      << status;
+  EXPECT_EQ(round_trip(sim, post(kName)),
+            "HTTP/1.1 409 Conflict\r\nContent-Type: text/plain\r\n"
+            "Content-Length: 84\r\nConnection: close\r\n\r\n409: Conflict\n\n"
+            "The printer is printing " +
+                std::string(kName) + ".\n");
+  EXPECT_TRUE(round_trip(sim, post("other.bgcode"))
+                  .starts_with("HTTP/1.1 404 Not Found\r\n"));
+}
+
+TEST(Simulator, KeepsTheStorageFolderAcrossRuns) {
+  TempDir dir;
+  {
+    SimulatorProcess first({"--api-key", "key", "--storage-dir", dir.path()});
+    EXPECT_TRUE(round_trip(first, put("kept.gcode", "G28\n"))
+                    .starts_with("HTTP/1.1 201 Created\r\n"));
+    EXPECT_EQ(first.stop(SIGTERM), 0);
+  }
+  EXPECT_EQ(read_file(fs::path(dir.path()) / "kept.gcode"), "G28\n");
+  SimulatorProcess second({"--api-key", "key", "--storage-dir", dir.path()});
+  EXPECT_EQ(round_trip(second, post("kept.gcode")),
+            "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+}
+
+TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
+  SimulatorProcess sim({"--api-key", "key"});
+  RawClient first(sim.port());
+  const std::string upload = put("one.gcode", "G28\nG1 Z5\n");
+  first.send_bytes(upload.substr(0, upload.size() - 4));
+  // The first upload's head has to reach the simulator before the second.
+  std::this_thread::sleep_for(milliseconds(200));
+  const std::string refused = round_trip(sim, put("two.gcode", "G28\n"));
+  EXPECT_TRUE(refused.ends_with(
+      "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
+      "progress.\n"))
+      << refused;
+  first.send_bytes(upload.substr(upload.size() - 4));
+  EXPECT_TRUE(first.read_until().starts_with("HTTP/1.1 201 Created\r\n"));
+  EXPECT_TRUE(round_trip(sim, put("two.gcode", "G28\n"))
+                  .starts_with("HTTP/1.1 201 Created\r\n"));
+}
+
+TEST(Simulator, AnswersAnUploadCutShortWith400) {
+  SimulatorProcess sim({"--api-key", "key"});
+  RawClient client(sim.port());
+  const std::string upload = put("cut.gcode", "G28\nG1 Z5\n");
+  client.send_bytes(upload.substr(0, upload.size() - 4));
+  client.shutdown_writes();
+  EXPECT_EQ(client.read_until(),
+            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\n"
+            "Content-Length: 80\r\nConnection: close\r\n\r\n"
+            "400: Bad Request\n\nThe upload ended before all of its "
+            "Content-Length bytes came.\n");
+}
+
+TEST(Simulator, StopsCleanlyOnSigintSigtermAndSighup) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir tmp;
+    SimulatorProcess sim({"--api-key", "key"}, {{"TMPDIR", tmp.path()}});
+    EXPECT_TRUE(round_trip(sim, put("a.gcode", "G28\n"))
+                    .starts_with("HTTP/1.1 201 Created\r\n"));
+    EXPECT_FALSE(fs::is_empty(tmp.path()));
+    // A connection left open does not keep it from stopping.
+    RawClient idle(sim.port());
+    EXPECT_EQ(sim.stop(signal), 0) << signal;
+    EXPECT_EQ(sim.standard_error(), "");
+    // The temporary storage folder is gone with its files.
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << signal;
+    EXPECT_EQ(RawClient(sim.port()).connect_errno(), ECONNREFUSED);
+  }
+}
+
+TEST(Simulator, StopsByItselfAtTheEndOfItsLifetime) {
+  SimulatorProcess sim({"--api-key", "key", "--lifetime", "1"});
+  EXPECT_EQ(sim.wait(milliseconds(5000)), 0);
+}
+
+TEST(Simulator, ListensOnTheAddressAndPortItIsGiven) {
+  const std::uint16_t free_port = unused_port("127.0.0.7");
+  ASSERT_NE(free_port, 0);
+  struct Case {
+    std::string host, port, address;
+  };
+  std::vector<Case> cases = {{"127.0.0.7", std::to_string(free_port),
+                              "127.0.0.7:" + std::to_string(free_port)},
+                             {"127.0.0.7", "0", "127.0.0.7:"}};
+  if (unused_port("::1") != 0) cases.push_back({"::1", "0", "[::1]:"});
+  for (const auto& c : cases) {
+    SimulatorProcess sim(
+        {"--api-key", "key", "--host", c.host, "--port", c.port});
+    EXPECT_TRUE(sim.address().starts_with(c.address)) << sim.address_line();
+    RawClient client(sim.port(), c.host);
+    client.send_bytes(get("/api/v1/storage", "Connection: close\r\n"));
+    EXPECT_TRUE(client.read_until().ends_with(kStorage)) << c.host;
+  }
+}
+
+TEST(Simulator, ReportsAnAddressItCannotListenOn) {
+  SimulatorProcess sim({"--api-key", "key"});
+  RunOptions options;
+  options.binary = simulator_binary();
+  options.argv0 = "vandrel-printer-sim";
+  const RunResult taken = run_vandrel(
+      {"--api-key", "key", "--port", std::to_string(sim.port())}, options);
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_EQ(taken.err,
+            "vandrel-printer-sim: cannot listen on 127.0.0.1: bind: Address "
+            "already in use\n");
+}
+
+TEST(Simulator, HasItsOwnHelpAndUsageErrors) {
+  RunOptions options;
+  options.binary = simulator_binary();
+  options.argv0 = "vandrel-printer-sim";
+  const RunResult help = run_vandrel({"--help"}, options);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(
+      help.out.starts_with("Simulates a network 3D printer of model prusa-mk4"))
+      << help.out;
+  EXPECT_EQ(help.err, "");
+  const RunResult no_key = run_vandrel({}, options);
+  EXPECT_EQ(no_key.status, 2);
+  EXPECT_EQ(no_key.out, "");
+  EXPECT_TRUE(no_key.err.starts_with(
+      "error: the following required arguments were not provided:\n"))
+      << no_key.err;
+}
+
+TEST(Simulator, LogsEachRequestWhenVerbose) {
+  SimulatorProcess sim({"--api-key", "key", "--verbose"});
+  round_trip(sim, get("/api/printer", "Connection: close\r\n"));
+  round_trip(sim, post("none.bgcode"));
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+  EXPECT_EQ(sim.standard_error(),
+            "vandrel-printer-sim: GET /api/printer 200\n"
+            "vandrel-printer-sim: POST /api/v1/files/usb/none.bgcode 404\n");
+}
+
+TEST(SimulatorSlow, AnswersASilentConnectionWith408AfterTenSeconds) {
+  SimulatorProcess sim({"--api-key", "key"});
+  RawClient client(sim.port());
+  const auto start = std::chrono::steady_clock::now();
+  client.send_bytes("GET /api/printer HTTP/1.1\r\n");
+  const std::string reply = client.read_until("", milliseconds(15000));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(reply,
+            "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain\r\n"
+            "Content-Length: 57\r\nConnection: close\r\n\r\n"
+            "408: Request Timeout\n\nNo request came within 10 seconds.\n");
+  EXPECT_GE(waited, milliseconds(9900));
+  EXPECT_LT(waited, milliseconds(12000));
+}
+
+}  // namespace
+}  // namespace vandrel::testing
