@@ -9,6 +9,10 @@
 
 namespace vandrel {
 
+// Writes all of `bytes` to `fd`, retrying after signals. Returns 0, or the
+// errno of the write that failed.
+int write_all(int fd, std::string_view bytes);
+
 class LineOutput {
  public:
   explicit LineOutput(int fd) : fd_(fd) {}

@@ -20,18 +20,6 @@
 namespace vandrel {
 namespace {
 
-// Writes all of `text` to `fd`. Returns 0, or the errno of the failed write.
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 // Reports that standard output could not be written (closed, a full disk):
 // lost output must not pass for success. A broken pipe never gets here, its
 // SIGPIPE ends the process as it ends cat. A failure to write standard error

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "line_output.h"
+
 namespace vandrel {
 namespace {
 
@@ -43,15 +45,6 @@ std::string duration_text(double seconds) {
     std::snprintf(buffer, sizeof buffer, "%lld:%02lld", whole / 60, whole % 60);
   }
   return buffer;
-}
-
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;  // a progress line is not worth failing or retrying for
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace
@@ -99,6 +92,7 @@ void UploadProgress::update(std::uint64_t sent) {
 void UploadProgress::finish() {
   if (!drawn_) return;
   drawn_ = false;
+  // A progress line that cannot be drawn is not worth failing the upload for.
   write_all(fd_, "\r\x1b[K");
 }
 
