@@ -3,6 +3,7 @@
 #include "http_server.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <condition_variable>
 
@@ -83,6 +84,10 @@ TEST(HttpServer, ReleasesTheRequestScopeOfARequestGivenUp) {
 TEST(HttpServer, ListensOnAnyAddressWhenAllowed) {
   Events events;
   for (const char* host : {"127.0.0.2", "localhost"}) {
+    // A bare system (a fresh chroot) may have no /etc/hosts to name localhost.
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, nullptr, &found) != 0) continue;
+    freeaddrinfo(found);
     HttpServerOptions options;
     options.host = host;
     options.any_address = true;
