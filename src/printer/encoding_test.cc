@@ -2,24 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
+#include "printer/decode_case.h"
 #include "utf8.h"
 
 namespace vandrel {
 namespace {
-
-// The bytes as hexadecimal pairs, for failure messages.
-std::string hex(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned char>(c));
-    text += pair;
-  }
-  return text;
-}
 
 std::string ascii_lowercase(std::string_view text) {
   std::string lower(text);
@@ -136,17 +125,6 @@ TEST(GetEncodingTest, UnknownLabelsAreNoEncoding) {
   };
   for (const std::string_view label : labels)
     EXPECT_FALSE(get_encoding(label).has_value()) << hex(label);
-}
-
-struct DecodeCase {
-  Encoding encoding;
-  std::string bytes;
-  std::string text;
-};
-
-void expect_decodes(const DecodeCase& c) {
-  EXPECT_EQ(decode(c.bytes, c.encoding), c.text)
-      << encoding_name(c.encoding) << ": " << hex(c.bytes);
 }
 
 TEST(DecodeTest, ByteOrderMarkOverridesTheEncodingAndIsDropped) {

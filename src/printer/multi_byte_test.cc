@@ -2,28 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
+#include "printer/decode_case.h"
 #include "printer/encoding.h"
 
 namespace vandrel {
 namespace {
-
-std::string hex(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned char>(c));
-    text += pair;
-  }
-  return text;
-}
-
-struct DecodeCase {
-  Encoding encoding;
-  std::string bytes;
-  std::string text;
-};
 
 TEST(MultiByteTest, DecodesAsTheStandardDoes) {
   const DecodeCase cases[] = {
@@ -105,10 +88,7 @@ TEST(MultiByteTest, DecodesAsTheStandardDoes) {
       // ICU has U+0080 and a private-use code point.
       {Encoding::kEucKr, "\x80\xFF", "\uFFFD\uFFFD"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(decode(c.bytes, c.encoding), c.text)
-        << encoding_name(c.encoding) << ": " << hex(c.bytes);
-  }
+  for (const auto& c : cases) expect_decodes(c);
 }
 
 // Each error is one U+FFFD; a lead byte takes a non-ASCII byte after it into
@@ -177,10 +157,7 @@ TEST(MultiByteTest, ErrorsAreOneReplacementAndKeepTheAsciiAfterThem) {
       {Encoding::kEucKr, "\x81\xFF", "\uFFFD"},
       {Encoding::kEucKr, "\xB0", "\uFFFD"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(decode(c.bytes, c.encoding), c.text)
-        << encoding_name(c.encoding) << ": " << hex(c.bytes);
-  }
+  for (const auto& c : cases) expect_decodes(c);
 }
 
 TEST(MultiByteTest, NoAsciiByteIsSwallowedByAnError) {

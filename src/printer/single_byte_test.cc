@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "printer/decode_case.h"
 #include "printer/encoding.h"
 
 namespace vandrel {
 namespace {
 
 TEST(SingleByteTest, DecodesByTheStandardsIndexes) {
-  const struct {
-    Encoding encoding;
-    std::string bytes;
-    std::string text;
-  } cases[] = {
+  const DecodeCase cases[] = {
       // Where ICU decodes otherwise: its IBM866 permutes 0x1A, 0x1C and 0x7F.
       {Encoding::kIbm866, "\x1A\x1C\x7F", "\x1A\x1C\x7F"},
       {Encoding::kIbm866, "\x80\xB0\xFF", "\u0410\u2591\u00A0"},
@@ -51,9 +48,7 @@ TEST(SingleByteTest, DecodesByTheStandardsIndexes) {
       {Encoding::kWindows1258, "\xD2\xFE", "\u0309\u20AB"},
       {Encoding::kXMacCyrillic, "\x80\xFF", "\u0410\u20AC"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(decode(c.bytes, c.encoding), c.text) << encoding_name(c.encoding);
-  }
+  for (const auto& c : cases) expect_decodes(c);
 }
 
 TEST(SingleByteTest, EveryByteDecodesToOneCodePoint) {
