@@ -86,6 +86,16 @@ inline void check_report_line(const Error& error) {
         "an error description is one line after escaping", line);
 }
 
+// Checks that a reply decoder's `error` is a JsonError with a place in the
+// text (line and column from 1) and a one-line report.
+inline void check_json_error(const Error& error) {
+  check(error.kind() == Error::Kind::kJson, "a reply fails with JsonError",
+        error.to_string());
+  check(error.json_failure()->line >= 1 && error.json_failure()->column >= 1,
+        "line and column count from 1", error.to_string());
+  check_report_line(error);
+}
+
 }  // namespace vandrel::fuzzing
 
 #endif  // VANDREL_FUZZ_FUZZ_CHECK_H_

@@ -7,7 +7,6 @@
 #include "fuzz_check.h"
 #include "printer/records.h"
 
-using vandrel::Error;
 using vandrel::fuzzing::check;
 using vandrel::fuzzing::is_valid_utf8;
 
@@ -23,11 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     return 0;
   }
-  const Error& error = info.error();
-  check(error.kind() == Error::Kind::kJson, "a reply fails with JsonError",
-        error.to_string());
-  check(error.json_failure()->line >= 1 && error.json_failure()->column >= 1,
-        "line and column count from 1", error.to_string());
-  vandrel::fuzzing::check_report_line(error);
+  vandrel::fuzzing::check_json_error(info.error());
   return 0;
 }
