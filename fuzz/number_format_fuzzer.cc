@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "commands/number_format.h"
 #include "fuzz_check.h"
-#include "printer/number_format.h"
 
 using vandrel::fuzzing::check;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "printer/encoding.h"
-#include "printer/text_decoder.h"
+#include "text/encoding.h"
+#include "text/text_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "printer/url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/uuid.h"
 #include "fuzz_check.h"
-#include "uuid.h"
 
 namespace {
 

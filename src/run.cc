@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/line_output.h"
+#include "base/standard_streams.h"
 #include "cli/cli.h"
+#include "commands/show_info.h"
+#include "commands/upload_file.h"
 #include "config/config.h"
-#include "error.h"
-#include "line_output.h"
 #include "printer/prusa.h"
-#include "printer/show_info.h"
-#include "printer/upload.h"
-#include "standard_streams.h"
 
 namespace vandrel {
 namespace {

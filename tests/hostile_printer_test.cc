@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fake_printer.h"
-#include "printer/http_client.h"
+#include "http/http_client.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
 

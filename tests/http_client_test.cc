@@ -1,7 +1,7 @@
 // HttpClient against the fake printer, for what the commands of the tool
 // reach only later or only after 30 s: uploads and their redirects, the
 // request's own time-out, and the two time-out phases (shortened here).
-#include "printer/http_client.h"
+#include "http/http_client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

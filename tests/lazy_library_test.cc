@@ -7,10 +7,10 @@
 #include <string>
 
 #include "fake_printer.h"
-#include "printer/http_client.h"
-#include "printer/icu_library.h"
+#include "http/http_client.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
+#include "text/icu_library.h"
 
 namespace vandrel::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "cli/grammar.h"
 #include "cli/help.h"
 #include "cli/matches.h"
 #include "cli/parser.h"
-#include "utf8.h"
 
 namespace vandrel {
 namespace {

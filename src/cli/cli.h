@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "uuid.h"
+#include "base/uuid.h"
 
 namespace vandrel {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "uuid.h"
+#include "base/uuid.h"
 
 namespace vandrel {
 

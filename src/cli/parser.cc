@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf8.h"
 #include "cli/edit_distance.h"
-#include "utf8.h"
 
 namespace vandrel {
 namespace {

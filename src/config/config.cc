@@ -36,10 +36,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/file.h"
+#include "base/utf8.h"
 #include "config/toml_depth.h"
 #include "config/toml_message.h"
-#include "file.h"
-#include "utf8.h"
 
 namespace vandrel {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "line_output.h"
+#include "base/error.h"
+#include "base/line_output.h"
 
 namespace vandrel {
 

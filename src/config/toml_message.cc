@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 namespace vandrel {
 namespace {

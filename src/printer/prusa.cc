@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "printer/text_decoder.h"
-#include "printer/url.h"
+#include "text/text_decoder.h"
+#include "url/url.h"
 
 namespace vandrel {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/line_output.h"
+#include "base/uuid.h"
 #include "config/config.h"
-#include "error.h"
-#include "line_output.h"
-#include "printer/http_client.h"
-#include "uuid.h"
+#include "http/http_client.h"
 
 namespace vandrel {
 

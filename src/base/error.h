@@ -1,0 +1,130 @@
+// The one error type of a run. An Error is one of four kinds, each carrying the
+// failing component's own description of what went wrong; callers hand it back
+// unchanged and only the entry point reports it.
+#ifndef VANDREL_BASE_ERROR_H_
+#define VANDREL_BASE_ERROR_H_
+
+#include <cstddef>
+#include <string>
+#include <tl/expected.hpp>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vandrel {
+
+// The operating system's error for a file read, or invalid data in the file's
+// content.
+struct FileFailure {
+  int os_error = 0;     // errno; 0 when the failure is about the content
+  std::string kind;     // "not found", "permission denied", "invalid data", ...
+  std::string message;  // the system's message, or ours for invalid content
+
+  // Returns e.g. "not found: No such file or directory (os error 2)".
+  std::string to_string() const;
+};
+
+// The TOML reader's error: a syntax error, or text that is not the shape of
+// Config.
+struct TomlFailure {
+  std::string message;
+  std::vector<std::string>
+      key_path;           // keys leading to the failing value; may be empty
+  std::size_t begin = 0;  // byte range in the text where decoding failed
+  std::size_t end = 0;
+
+  // Returns e.g. "missing field `model` for key `printer` at bytes 0..42".
+  std::string to_string() const;
+};
+
+// The HTTP client's error. `url` never holds the user information of the
+// address.
+struct HttpFailure {
+  enum class Stage { kBuild, kSend, kRedirect, kBody };
+  Stage stage = Stage::kSend;
+  std::string url;  // empty when the address did not form a URL
+  std::string cause;
+
+  // Returns e.g. "error sending request for http://127.0.0.1:9/api/printer:
+  // Couldn't connect to server".
+  std::string to_string() const;
+};
+
+// The JSON reader's error and where in the reply text it was found (both
+// counted from 1).
+struct JsonFailure {
+  std::string message;
+  std::size_t line = 0;
+  std::size_t column = 0;
+
+  // Returns e.g. "missing field `telemetry` at line 1 column 2".
+  std::string to_string() const;
+};
+
+class Error {
+ public:
+  enum class Kind { kFile, kToml, kHttp, kJson };
+
+  static Error file_error(FileFailure failure) {
+    return Error(std::move(failure));
+  }
+  static Error toml_error(TomlFailure failure) {
+    return Error(std::move(failure));
+  }
+  static Error http_error(HttpFailure failure) {
+    return Error(std::move(failure));
+  }
+  static Error json_error(JsonFailure failure) {
+    return Error(std::move(failure));
+  }
+
+  // An Error moves from where it arises to the entry point; it is never copied.
+  Error(Error&&) noexcept = default;
+  Error& operator=(Error&&) noexcept = default;
+  Error(const Error&) = delete;
+  Error& operator=(const Error&) = delete;
+
+  Kind kind() const { return static_cast<Kind>(failure_.index()); }
+
+  // The carried failure; nullptr when the Error is of another kind.
+  const FileFailure* file_failure() const {
+    return std::get_if<FileFailure>(&failure_);
+  }
+  const TomlFailure* toml_failure() const {
+    return std::get_if<TomlFailure>(&failure_);
+  }
+  const HttpFailure* http_failure() const {
+    return std::get_if<HttpFailure>(&failure_);
+  }
+  const JsonFailure* json_failure() const {
+    return std::get_if<JsonFailure>(&failure_);
+  }
+
+  // The diagnostic description: the kind's name, "(", the carried description,
+  // ")".
+  std::string to_string() const;
+
+ private:
+  using Failure =
+      std::variant<FileFailure, TomlFailure, HttpFailure, JsonFailure>;
+  explicit Error(Failure failure) : failure_(std::move(failure)) {}
+
+  Failure failure_;
+};
+
+// The result of a fallible step: a value, or the one Error that ended it.
+template <typename T>
+using Result = tl::expected<T, Error>;
+using Status = Result<void>;
+
+inline tl::unexpected<Error> fail(Error error) {
+  return tl::unexpected<Error>(std::move(error));
+}
+
+// Returns `text` with every control character (C0, DEL and C1) written as an
+// escape, so that the result never spans more than one line.
+std::string escape_controls(const std::string& text);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_BASE_ERROR_H_

@@ -1,0 +1,119 @@
+// The well-formedness rules of Unicode's table 3-7 (RFC 3629), byte by byte.
+#include "base/utf8.h"
+
+namespace vandrel {
+
+namespace {
+
+bool is_lead_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_trail_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  const auto byte_at = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char lead = byte_at(pos);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  // The range of the second byte depends on the lead byte: it excludes the
+  // overlong forms (E0, F0), the surrogates (ED) and values above U+10FFFF
+  // (F4).
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_min = 0xA0;
+    if (lead == 0xED) second_max = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_min = 0x90;
+    if (lead == 0xF4) second_max = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - pos < length) return 0;
+  const unsigned char second = byte_at(pos + 1);
+  if (second < second_min || second > second_max) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char next = byte_at(pos + i);
+    if (next < 0x80 || next > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::size_t valid_utf8_prefix(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Printer replies are mostly ASCII: step over it without the full check.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(text, pos);
+    if (length == 0) return pos;
+    pos += length;
+  }
+  return pos;
+}
+
+std::string lossy_utf8(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = utf8_sequence_length(text, pos);
+    if (length == 0) {
+      shown += "\xEF\xBF\xBD";
+      ++pos;
+    } else {
+      shown.append(text.substr(pos, length));
+      pos += length;
+    }
+  }
+  return shown;
+}
+
+void append_utf8(char32_t code_point, std::string& text) {
+  const auto unit = [](char32_t value) { return static_cast<char>(value); };
+  if (code_point < 0x80) {
+    text += unit(code_point);
+  } else if (code_point < 0x800) {
+    text += unit(0xC0 | (code_point >> 6));
+    text += unit(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += unit(0xE0 | (code_point >> 12));
+    text += unit(0x80 | ((code_point >> 6) & 0x3F));
+    text += unit(0x80 | (code_point & 0x3F));
+  } else {
+    text += unit(0xF0 | (code_point >> 18));
+    text += unit(0x80 | ((code_point >> 12) & 0x3F));
+    text += unit(0x80 | ((code_point >> 6) & 0x3F));
+    text += unit(0x80 | (code_point & 0x3F));
+  }
+}
+
+void append_utf16(std::u16string_view units, std::string& text) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (is_lead_surrogate(unit) && i + 1 < units.size() &&
+        is_trail_surrogate(units[i + 1])) {
+      append_utf8(0x10000 + ((char32_t{unit} - 0xD800) << 10) +
+                      (char32_t{units[i + 1]} - 0xDC00),
+                  text);
+      ++i;
+    } else if (is_lead_surrogate(unit) || is_trail_surrogate(unit)) {
+      append_utf8(kReplacementCharacter, text);
+    } else {
+      append_utf8(unit, text);
+    }
+  }
+}
+
+}  // namespace vandrel

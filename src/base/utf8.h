@@ -1,0 +1,43 @@
+// UTF-8 on raw bytes: whether a text is well formed, where one character's
+// encoding ends, and writing code points and UTF-16 units as UTF-8. Overlong
+// forms, surrogates and values above U+10FFFF are not well formed.
+#ifndef VANDREL_BASE_UTF8_H_
+#define VANDREL_BASE_UTF8_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vandrel {
+
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+// Returns the length in bytes (1 to 4) of the well-formed character that starts
+// at `text[pos]`, or 0 when the bytes there do not form one. `pos` must be
+// less than `text.size()`.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos);
+
+// Returns the length of the longest prefix of `text` that is well-formed UTF-8;
+// it ends at a character boundary. Equals text.size() for valid input.
+std::size_t valid_utf8_prefix(std::string_view text);
+
+// True when all of `text` is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view text) {
+  return valid_utf8_prefix(text) == text.size();
+}
+
+// Returns `text` with every byte that does not belong to a well-formed
+// character replaced by U+FFFD, for showing a text that need not be UTF-8.
+std::string lossy_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `code_point`, which must be a scalar value (not a
+// surrogate, at most U+10FFFF).
+void append_utf8(char32_t code_point, std::string& text);
+
+// Appends the UTF-8 form of the UTF-16 `units`; a surrogate without its
+// partner becomes U+FFFD.
+void append_utf16(std::u16string_view units, std::string& text);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_BASE_UTF8_H_

@@ -1,0 +1,19 @@
+// The info command: the printer's state and temperatures, then one block per
+// storage.
+#ifndef VANDREL_COMMANDS_SHOW_INFO_H_
+#define VANDREL_COMMANDS_SHOW_INFO_H_
+
+#include "base/error.h"
+#include "base/line_output.h"
+#include "printer/prusa.h"
+
+namespace vandrel {
+
+// Writes the status block of GET /api/printer, then asks GET /api/v1/storage
+// and writes one block per storage. Returns the first HttpError or JsonError;
+// what was written before it stays written.
+Status show_info(Prusa& prusa, LineOutput& out);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_COMMANDS_SHOW_INFO_H_

@@ -1,0 +1,59 @@
+// upload_file: read, name, PUT from the one copy of the file in memory, report.
+#include "commands/upload_file.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/file_content.h"
+#include "base/uuid.h"
+#include "commands/upload_progress.h"
+
+namespace vandrel {
+
+Status upload_file(Prusa& prusa, const std::string& filepath,
+                   bool print_immediately, LineOutput& out) {
+  Result<FileContent> content = read_file_content(filepath);
+  if (!content) return fail(std::move(content.error()));
+  const std::string_view bytes = content->bytes();
+
+  tl::expected<Uuid, int> name = new_random_uuid();
+  if (!name) {
+    // No name can be made without the system's random source; the upload cannot
+    // go on.
+    return fail(
+        Error::file_error(FileFailure{name.error(), "random source unavailable",
+                                      std::strerror(name.error())}));
+  }
+
+  PrusaRequest request =
+      prusa.new_request(HttpMethod::kPut, usb_file_path(*name));
+  request.add_header("Content-Type", "application/octet-stream")
+      .add_header("Content-Length", std::to_string(bytes.size()))
+      .add_header("Print-After-Upload", "0")
+      .add_header("Overwrite", "0")
+      .set_body(bytes)
+      .set_timeout(kUploadTimeout);
+  UploadProgress progress(STDERR_FILENO, bytes.size(), kUploadTimeout);
+  if (progress.active()) {
+    request.set_upload_progress([&progress](std::uint64_t sent, std::uint64_t) {
+      progress.update(sent);
+    });
+  }
+  Result<std::string> reply = prusa.send_for_text(request);
+  progress.finish();
+  if (!reply) return fail(std::move(reply.error()));
+  // A mapped file that another program changed meanwhile was not sent as it
+  // was read; the printer may hold a mixed copy, under a name not shown.
+  if (Status unchanged = content->unchanged(); !unchanged) return unchanged;
+  out.write_line(*reply);
+
+  if (print_immediately) {
+    Status printed = prusa.try_print_file(*name, out);
+    if (!printed) return printed;
+  }
+  out.write("Loaded as UUID:\n" + to_string(*name) + "\n");
+  return {};
+}
+
+}  // namespace vandrel

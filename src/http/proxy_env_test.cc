@@ -1,0 +1,83 @@
+// choose_proxy over tables of environments.
+#include "http/proxy_env.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vandrel {
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+
+ProxyChoice choose(std::string_view scheme, const Environment& environment) {
+  return choose_proxy(scheme, [&](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  });
+}
+
+TEST(ChooseProxy, Table) {
+  struct Case {
+    std::string_view scheme;
+    Environment environment;
+    std::string_view proxy;
+    std::string_view no_proxy;
+  };
+  const Case cases[] = {
+      {"http", {}, "", ""},
+      {"http", {{"http_proxy", "http://a:1"}}, "http://a:1", ""},
+      {"http", {{"HTTP_PROXY", "http://b:2"}}, "http://b:2", ""},
+      {"http",
+       {{"http_proxy", "http://a:1"}, {"HTTP_PROXY", "http://b:2"}},
+       "http://a:1",
+       ""},
+      // Set but empty counts as unset.
+      {"http",
+       {{"http_proxy", ""}, {"HTTP_PROXY", "http://b:2"}},
+       "http://b:2",
+       ""},
+      {"http", {{"all_proxy", "http://c:3"}}, "http://c:3", ""},
+      {"http", {{"ALL_PROXY", "http://d:4"}}, "http://d:4", ""},
+      {"http",
+       {{"all_proxy", "http://c:3"}, {"ALL_PROXY", "http://d:4"}},
+       "http://c:3",
+       ""},
+      {"http",
+       {{"HTTP_PROXY", "http://b:2"}, {"all_proxy", "http://c:3"}},
+       "http://b:2",
+       ""},
+      // The other scheme's variable does not count.
+      {"http", {{"https_proxy", "http://e:5"}}, "", ""},
+      {"http", {{"HTTPS_PROXY", "http://e:5"}}, "", ""},
+      {"https", {{"http_proxy", "http://a:1"}}, "", ""},
+      {"https", {{"https_proxy", "http://e:5"}}, "http://e:5", ""},
+      {"https", {{"HTTPS_PROXY", "http://f:6"}}, "http://f:6", ""},
+      {"https",
+       {{"https_proxy", "http://e:5"}, {"HTTPS_PROXY", "http://f:6"}},
+       "http://e:5",
+       ""},
+      {"https", {{"ALL_PROXY", "http://d:4"}}, "http://d:4", ""},
+      {"http",
+       {{"http_proxy", "http://a:1"}, {"no_proxy", "printer.local"}},
+       "http://a:1",
+       "printer.local"},
+      {"http",
+       {{"http_proxy", "http://a:1"}, {"NO_PROXY", "127.0.0.1,::1"}},
+       "http://a:1",
+       "127.0.0.1,::1"},
+      {"http", {{"no_proxy", "x"}, {"NO_PROXY", "y"}}, "", "x"},
+      {"http", {{"no_proxy", ""}, {"NO_PROXY", "y"}}, "", "y"},
+  };
+  for (const Case& c : cases) {
+    const ProxyChoice choice = choose(c.scheme, c.environment);
+    std::string context(c.scheme);
+    for (const auto& [name, value] : c.environment)
+      context += " " + name + "=" + value;
+    EXPECT_EQ(choice.proxy, c.proxy) << context;
+    EXPECT_EQ(choice.no_proxy, c.no_proxy) << context;
+  }
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -1,0 +1,22 @@
+// The reply body's encoding is the one that the Content-Type's charset
+// parameter names; no charset, an unknown label, or a Content-Type that is not
+// a valid MIME type all mean UTF-8.
+#include "text/text_decoder.h"
+
+#include "text/encoding.h"
+#include "text/mime_type.h"
+
+namespace vandrel {
+
+std::string decode_reply_text(std::string_view content_type,
+                              std::string_view body) {
+  Encoding encoding = Encoding::kUtf8;
+  if (const auto mime_type = parse_mime_type(content_type)) {
+    if (const std::string* charset = mime_type->parameter("charset")) {
+      if (const auto labelled = get_encoding(*charset)) encoding = *labelled;
+    }
+  }
+  return decode(body, encoding);
+}
+
+}  // namespace vandrel

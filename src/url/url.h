@@ -1,0 +1,47 @@
+// The printer's address as a URL: the URL Standard's basic URL parser for http
+// and https URLs without a base (the form that "http://" + address + path
+// always takes), and the URL serializer.
+#ifndef VANDREL_URL_URL_H_
+#define VANDREL_URL_URL_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+
+namespace vandrel {
+
+// A parsed URL; every member is ASCII and already in serialized form.
+struct Url {
+  std::string scheme;    // "http" or "https"
+  std::string username;  // percent-encoded; empty when absent
+  std::string password;  // percent-encoded; empty when absent
+  std::string host;      // a lower-case domain, dotted IPv4 or [IPv6]
+  std::optional<std::uint16_t> port;    // empty for the scheme's default port
+  std::string path;                     // begins with "/"
+  std::optional<std::string> query;     // without the "?"
+  std::optional<std::string> fragment;  // without the "#"
+
+  // The whole serialization ("href").
+  std::string serialize() const;
+  // The serialization without user information and fragment: what goes on the
+  // wire and into error reports, so that a password never shows.
+  std::string serialize_for_request() const;
+
+  friend bool operator==(const Url&, const Url&) = default;
+};
+
+// Parses `input` (UTF-8; an ill-formed sequence reads as U+FFFD) as an
+// absolute http or https URL. On failure returns the name of the validation
+// error that made parsing fail, e.g. "port-invalid" or "domain-to-ASCII", or
+// "unsupported-scheme" for a scheme other than http and https.
+tl::expected<Url, std::string> parse_url(std::string_view input);
+
+// Returns `text` with every "%" that is followed by two hex digits replaced by
+// the byte they spell; everything else is kept as it is. Never fails.
+std::string percent_decode(std::string_view text);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_URL_URL_H_

@@ -1,0 +1,159 @@
+// The host parser for special URLs and the one place that calls ICU's UTS #46.
+#include "url/url_host.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "text/icu_library.h"
+#include "url/ip_address.h"
+#include "url/url.h"
+
+namespace vandrel {
+namespace {
+
+// The object exists only if ICU was loaded.
+struct UidnaCloser {
+  void operator()(UIDNA* idna) const noexcept { icu()->close_uts46(idna); }
+};
+using UidnaHandle = std::unique_ptr<UIDNA, UidnaCloser>;
+
+// The UTS #46 processor, opened on first use so that a run whose host is
+// ASCII never loads ICU; null when ICU cannot be loaded or cannot open it.
+const UIDNA* uts46() {
+  static const UidnaHandle handle = [] {
+    const IcuApi* api = icu();
+    if (api == nullptr) return UidnaHandle();
+    UErrorCode status = U_ZERO_ERROR;
+    UidnaHandle opened(api->open_uts46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                           UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                           UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                       &status));
+    if (U_FAILURE(status)) opened.reset();
+    return opened;
+  }();
+  return handle.get();
+}
+
+// ICU has no switches for CheckHyphens and VerifyDnsLength, which the URL
+// Standard turns off; these are the errors that only those two checks raise.
+constexpr std::uint32_t kUncheckedErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+// One of ICU's two UTF-8 name conversions.
+using NameConversion = decltype(IcuApi::name_to_ascii) IcuApi::*;
+
+// Runs one of ICU's UTF-8 name conversions and stores its error bits in
+// `errors`. Returns nullopt when ICU itself fails.
+std::optional<std::string> convert_name(NameConversion convert,
+                                        std::string_view name,
+                                        std::uint32_t& errors) {
+  const UIDNA* idna = uts46();  // loads ICU
+  constexpr std::size_t kMaxLength = std::numeric_limits<int32_t>::max() / 4;
+  if (idna == nullptr || name.size() > kMaxLength) return std::nullopt;
+  // Mapping can lengthen a name; a second call gets the size ICU asked for.
+  std::string output(name.size() * 2 + 64, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UIDNAInfo info{};
+    info.size = static_cast<int16_t>(sizeof(UIDNAInfo));
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = (icu()->*convert)(
+        idna, name.data(), static_cast<int32_t>(name.size()), output.data(),
+        static_cast<int32_t>(output.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      output.resize(static_cast<std::size_t>(length));
+      continue;
+    }
+    if (U_FAILURE(status) || length < 0) return std::nullopt;
+    output.resize(static_cast<std::size_t>(length));
+    errors = info.errors;
+    return output;
+  }
+  return std::nullopt;
+}
+
+bool starts_with_xn(std::string_view label) {
+  return label.size() >= 4 && (label[0] | 0x20) == 'x' &&
+         (label[1] | 0x20) == 'n' && label[2] == '-' && label[3] == '-';
+}
+
+// With CheckHyphens off, UTS #46 still forbids a label that Punycode decodes
+// to something beginning with "xn--"; ICU reports that case only among its
+// hyphen errors, so the decoded labels are looked at here.
+bool has_decoded_xn_label(std::string_view ascii_domain) {
+  std::uint32_t errors = 0;
+  const auto unicode =
+      convert_name(&IcuApi::name_to_unicode, ascii_domain, errors);
+  if (!unicode) return true;
+  std::string_view rest = *unicode;
+  for (;;) {
+    const std::size_t dot = rest.find('.');
+    if (starts_with_xn(rest.substr(0, dot))) return true;
+    if (dot == std::string_view::npos) return false;
+    rest.remove_prefix(dot + 1);
+  }
+}
+
+bool is_forbidden_domain_code_point(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte <= 0x20 || byte == 0x7F) return true;
+  constexpr std::string_view kForbidden = "#%/:<>?@[\\]^|";
+  return kForbidden.find(c) != std::string_view::npos;
+}
+
+tl::unexpected<std::string_view> error(std::string_view name) {
+  return tl::unexpected<std::string_view>(name);
+}
+
+}  // namespace
+
+std::optional<std::string> uts46_to_ascii(std::string_view domain) {
+  std::uint32_t errors = 0;
+  auto ascii = convert_name(&IcuApi::name_to_ascii, domain, errors);
+  if (!ascii || (errors & ~kUncheckedErrors) != 0) return std::nullopt;
+  if ((errors & UIDNA_ERROR_HYPHEN_3_4) != 0 && has_decoded_xn_label(*ascii))
+    return std::nullopt;
+  return ascii;
+}
+
+tl::expected<std::string, std::string_view> parse_host(std::string_view input) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return error("IPv6-unclosed");
+    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!address) return error(address.error());
+    return "[" + serialize_ipv6(*address) + "]";
+  }
+
+  std::string domain = percent_decode(input);
+  bool is_ascii = true;
+  for (const char c : domain) is_ascii = is_ascii && (c & 0x80) == 0;
+  if (is_ascii) {
+    // An ASCII domain is only lower-cased, whatever UTS #46 would say of it
+    // (the Standard keeps e.g. "xn--8i7caa" for compatibility with the web).
+    for (char& c : domain) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+  } else {
+    auto ascii = uts46_to_ascii(domain);
+    if (!ascii) return error("domain-to-ASCII");
+    domain = std::move(*ascii);
+  }
+  // The forbidden code points are the part of the strict check that a lenient
+  // parse still enforces; the Standard files them under domain-to-ASCII.
+  if (domain.empty()) return error("domain-to-ASCII");
+  for (const char c : domain) {
+    if (is_forbidden_domain_code_point(c)) return error("domain-to-ASCII");
+  }
+
+  if (ends_in_number(domain)) {
+    const auto address = parse_ipv4(domain);
+    if (!address) return error(address.error());
+    return serialize_ipv4(*address);
+  }
+  return domain;
+}
+
+}  // namespace vandrel
