@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/shared_library.h"
 #include "http/basic_auth.h"
 #include "http/proxy_env.h"
@@ -130,24 +131,6 @@ bool append(HeaderList& list, const std::string& line) {
   static_cast<void>(list.release());
   list.reset(grown);
   return true;
-}
-
-char to_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string lower_case(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = to_lower(c);
-  return lowered;
 }
 
 // The offset of the first byte that a header value cannot hold, or npos.
@@ -310,9 +293,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count,
   } else if (const std::size_t colon = line.find(':');
              colon != std::string_view::npos) {
     const std::string_view name = line.substr(0, colon);
-    if (equals_ignoring_case(name, "location")) {
+    if (equals_ignoring_ascii_case(name, "location")) {
       transfer.head_has_location = true;
-    } else if (equals_ignoring_case(name, "content-length") &&
+    } else if (equals_ignoring_ascii_case(name, "content-length") &&
                !same_content_length(line.substr(colon + 1), transfer)) {
       transfer.conflicting_lengths = true;
       return 0;
@@ -433,7 +416,7 @@ bool build_header_list(const Hop& hop, HeaderList& list) {
       hop.body ? "content-length: " + std::to_string(hop.body->size()) : "";
   bool length_sent = false;
   for (const HttpHeader& header : hop.headers) {
-    if (equals_ignoring_case(header.name, "content-length")) {
+    if (equals_ignoring_ascii_case(header.name, "content-length")) {
       if (hop.body && !length_sent) ok = ok && append(list, body_length);
       length_sent = true;
       continue;
@@ -442,7 +425,7 @@ bool build_header_list(const Hop& hop, HeaderList& list) {
     // empty value.
     const bool blank =
         header.value.find_first_not_of(" \t") == std::string::npos;
-    ok = ok && append(list, lower_case(header.name) +
+    ok = ok && append(list, ascii_lower(header.name) +
                                 (blank ? ";" : ": " + header.value));
   }
   if (hop.body && !length_sent) ok = ok && append(list, body_length);
@@ -453,7 +436,7 @@ bool build_header_list(const Hop& hop, HeaderList& list) {
 void drop_credentials(Hop& hop) {
   std::erase_if(hop.headers, [](const HttpHeader& header) {
     for (std::string_view name : kCredentialHeaders) {
-      if (equals_ignoring_case(header.name, name)) return true;
+      if (equals_ignoring_ascii_case(header.name, name)) return true;
     }
     return false;
   });
@@ -601,16 +584,7 @@ bool is_valid_header_value(std::string_view value) {
   return find_invalid_header_byte(value) == std::string_view::npos;
 }
 
-bool is_valid_header_name(std::string_view name) {
-  static constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                       (c >= 'A' && c <= 'Z');
-    if (!alnum && kTokenSymbols.find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
+bool is_valid_header_name(std::string_view name) { return is_http_token(name); }
 
 // A client sets libcurl up when it sends its first request. libcurl's global
 // state is reference-counted by curl itself: each client that has set it up

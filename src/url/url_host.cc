@@ -6,9 +6,10 @@
 #include <limits>
 #include <memory>
 
+#include "base/ascii.h"
 #include "text/icu_library.h"
 #include "url/ip_address.h"
-#include "url/url.h"
+#include "url/percent_encoding.h"
 
 namespace vandrel {
 namespace {
@@ -76,8 +77,7 @@ std::optional<std::string> convert_name(NameConversion convert,
 }
 
 bool starts_with_xn(std::string_view label) {
-  return label.size() >= 4 && (label[0] | 0x20) == 'x' &&
-         (label[1] | 0x20) == 'n' && label[2] == '-' && label[3] == '-';
+  return equals_ignoring_ascii_case(label.substr(0, 4), "xn--");
 }
 
 // With CheckHyphens off, UTS #46 still forbids a label that Punycode decodes
@@ -128,14 +128,10 @@ tl::expected<std::string, std::string_view> parse_host(std::string_view input) {
   }
 
   std::string domain = percent_decode(input);
-  bool is_ascii = true;
-  for (const char c : domain) is_ascii = is_ascii && (c & 0x80) == 0;
-  if (is_ascii) {
+  if (is_ascii(domain)) {
     // An ASCII domain is only lower-cased, whatever UTS #46 would say of it
     // (the Standard keeps e.g. "xn--8i7caa" for compatibility with the web).
-    for (char& c : domain) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
+    domain = ascii_lower(domain);
   } else {
     auto ascii = uts46_to_ascii(domain);
     if (!ascii) return error("domain-to-ASCII");
