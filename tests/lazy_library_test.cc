@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_printer.h"
+#include "http/curl_library.h"
 #include "http/http_client.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"

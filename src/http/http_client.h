@@ -49,17 +49,8 @@ struct HttpReply {
   std::string body;
 };
 
-// The libcurl that the client loads, by the name that its header stands for.
-inline constexpr const char* kCurlLibrary = "libcurl.so.4";
-
 // The longest reply body that the client holds; a longer one is a failure.
 inline constexpr std::size_t kMaxReplyBody = std::size_t{64} << 20;
-
-// True when `value` holds only tabs and the bytes 0x20-0x7E and 0x80-0xFF.
-bool is_valid_header_value(std::string_view value);
-
-// True when `name` is a non-empty token of the HTTP grammar.
-bool is_valid_header_name(std::string_view name);
 
 // The two phases of a request without a time-out of its own.
 struct HttpPhaseTimeouts {
