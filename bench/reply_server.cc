@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "printer_replies.h"
+#include "printer_fixtures.h"
 
 namespace {
 

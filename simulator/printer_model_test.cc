@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "printer_replies.h"
+#include "printer_fixtures.h"
 #include "temp_dir.h"
 
 namespace vandrel::sim {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_printer.h"
-#include "printer_replies.h"
+#include "printer_fixtures.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "printer_replies.h"
+#include "printer_fixtures.h"
 #include "raw_client.h"
 #include "run_vandrel.h"
 #include "scripted_reply.h"

@@ -1,11 +1,17 @@
-// The printer's status replies as it sends them, compact and with more
-// members than vandrel reads, for the tests and the benchmark's server.
-#ifndef VANDREL_TESTS_PRINTER_REPLIES_H_
-#define VANDREL_TESTS_PRINTER_REPLIES_H_
+// What the tests ask the printer and what it answers: a stored file's name,
+// and the status replies as the printer sends them, compact and with more
+// members than vandrel reads (the benchmark's server sends them too).
+#ifndef VANDREL_TESTS_PRINTER_FIXTURES_H_
+#define VANDREL_TESTS_PRINTER_FIXTURES_H_
 
 #include <string_view>
 
 namespace vandrel::testing {
+
+// A stored file's UUID, and the path under which the printer has it.
+inline constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
+inline constexpr const char* kPath =
+    "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
 
 // GET /api/printer while printing: bed 60, nozzle 215.5, state "Printing".
 inline constexpr std::string_view kPrintingStatus =
@@ -35,4 +41,4 @@ inline constexpr std::string_view kUsbStorage =
 
 }  // namespace vandrel::testing
 
-#endif  // VANDREL_TESTS_PRINTER_REPLIES_H_
+#endif  // VANDREL_TESTS_PRINTER_FIXTURES_H_
