@@ -1,0 +1,23 @@
+// The terminal's answers: isatty, and the window size from TIOCGWINSZ.
+#include "terminal/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string_view>
+
+namespace vandrel {
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+bool takes_escapes(const char* term) {
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+std::size_t terminal_columns(int fd, std::size_t fallback) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return fallback;
+  return size.ws_col;
+}
+
+}  // namespace vandrel
