@@ -1,9 +1,11 @@
 // real_main: the stages of a run in their order, and the error report.
 #include "run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,10 +15,14 @@
 #include "base/standard_streams.h"
 #include "cli/cli.h"
 #include "commands/print_file.h"
+#include "commands/request_wait.h"
 #include "commands/show_info.h"
 #include "commands/upload_file.h"
 #include "config/config.h"
+#include "hints/hints.h"
 #include "printer/prusa.h"
+#include "terminal/status_line.h"
+#include "terminal/terminal.h"
 
 namespace vandrel {
 namespace {
@@ -37,33 +43,65 @@ void report(const Error& error) {
             "Error: " + escape_controls(error.to_string()) + "\n");
 }
 
+// The permission bits of the file at `path` when it is a regular file (not a
+// pipe such as `-p <(...)`).
+std::optional<std::uint32_t> regular_file_mode(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return static_cast<std::uint32_t>(status.st_mode & 07777);
+}
+
+// Writes the hints for the run to standard error, for a person who reads it
+// on a terminal; scripts see nothing of them.
+void tell(const RunFacts& facts) {
+  if (!is_terminal(STDERR_FILENO)) return;
+  std::string text;
+  for (const std::string& hint : hints_for(facts)) text += hint + "\n";
+  write_all(STDERR_FILENO, text);
+}
+
 // The overloaded call operators of `Lambdas`, for std::visit.
 template <typename... Lambdas>
 struct Overloaded : Lambdas... {
   using Lambdas::operator()...;
 };
 
-Status run(const Cli& cli, LineOutput& out) {
+// Runs the stages after the command line; notes in `facts` what the hints
+// need.
+Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
+           RunFacts& facts) {
   Result<Config> config = read_config(cli.printer_config);
   if (!config) return fail(std::move(config.error()));
+  facts.printer = config->printer;
+  if (is_terminal(STDERR_FILENO))
+    facts.config_mode = regular_file_mode(cli.printer_config);
   if (!accept_model(*config)) {
     out.write("Unrecognized printer type\n");
     return {};
   }
   Prusa prusa(config->printer);
+  RequestWait request_wait(status_line);
+  if (status_line.enabled()) {
+    prusa.set_observer([&request_wait](const HttpProgress& progress) {
+      request_wait(progress);
+    });
+  }
   // A command without a case here does not compile.
-  return std::visit(
+  Status status = std::visit(
       Overloaded{
           [&](const InfoCommand&) { return show_info(prusa, out); },
           [&](const LoadCommand& load) {
             return upload_file(prusa, load.filepath, load.print_immediately,
-                               out);
+                               out, status_line);
           },
           [&](const PrintCommand& print) {
             return print_file(prusa, print.file_id, out);
           },
       },
       cli.command);
+  facts.exchanges = prusa.exchanges();
+  return status;
 }
 
 }  // namespace
@@ -80,14 +118,23 @@ int real_main(int argc, const char* const* argv) {
   const Cli cli = std::move(std::get<Cli>(parsed));
 
   LineOutput out(STDOUT_FILENO);
-  Status status = run(cli, out);
+  StatusLine status_line(STDERR_FILENO, std::getenv("TERM"));
+  RunFacts facts;
+  facts.config_path = cli.printer_config;
+  if (const auto* load = std::get_if<LoadCommand>(&cli.command))
+    facts.upload_path = load->filepath;
+  Status status = run(cli, out, status_line, facts);
+  status_line.erase();
   out.flush();
   if (!status) {
     report(status.error());
+    facts.error = &status.error();
+    tell(facts);
     return 1;
   }
-  if (!out.ok()) return report_output_failure(out.error());
-  return 0;
+  const int exit_status = out.ok() ? 0 : report_output_failure(out.error());
+  tell(facts);
+  return exit_status;
 }
 
 }  // namespace vandrel

@@ -51,9 +51,11 @@ TEST(HttpClient, UploadCarriesOneLengthAndNoExpect) {
                      {"Content-Type", "application/octet-stream"}};
   request.body = body;
   std::vector<std::uint64_t> progress;
-  request.upload_progress = [&](std::uint64_t sent, std::uint64_t total) {
-    EXPECT_EQ(total, body.size());
-    progress.push_back(sent);
+  std::vector<HttpProgress::Phase> phases;
+  request.observer = [&](const HttpProgress& now) {
+    EXPECT_EQ(now.body_size, body.size());
+    progress.push_back(now.body_sent);
+    phases.push_back(now.phase);
   };
 
   HttpClient client;
@@ -76,6 +78,10 @@ TEST(HttpClient, UploadCarriesOneLengthAndNoExpect) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), body.size());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  // The observer hears last that the request is over, once.
+  EXPECT_EQ(phases.back(), HttpProgress::Phase::kDone);
+  EXPECT_EQ(
+      std::count(phases.begin(), phases.end(), HttpProgress::Phase::kDone), 1);
 }
 
 TEST(HttpClient, HeaderValuesAsSent) {

@@ -219,16 +219,18 @@ TEST_F(LoadTest, ProgressLineOnlyOnATerminalAndErasedAfterwards) {
   const std::string file =
       dir_.write_file("big.bgcode", std::string(8 << 20, 'x'));
   Reply slow = Reply::text(201, "done", "text/plain");
-  slow.delay = std::chrono::milliseconds(300);
+  slow.delay = std::chrono::milliseconds(1500);
   printer_.set_default_reply(slow);
 
   RunOptions terminal;
   terminal.stderr_terminal = true;
+  terminal.env = {{"TERM", "xterm"}};
   const RunResult on_terminal = load({file}, terminal);
   EXPECT_EQ(on_terminal.status, 0);
-  EXPECT_NE(on_terminal.err.find("\rUploading "), std::string::npos)
-      << on_terminal.err;
-  EXPECT_NE(on_terminal.err.find(" of 8.0 MiB"), std::string::npos)
+  // The file is out at once; the line shows what is left: the reply.
+  EXPECT_NE(on_terminal.err.find(
+                "\rUploaded 8.0 MiB; waiting for the printer's reply (5"),
+            std::string::npos)
       << on_terminal.err;
   // Whatever was drawn, the line is wiped before anything else is written.
   EXPECT_TRUE(on_terminal.err.ends_with("\r\x1b[K")) << on_terminal.err;

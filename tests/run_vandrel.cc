@@ -36,6 +36,8 @@ std::vector<std::string> child_environment(const RunOptions& options) {
     for (const char* proxy : kProxyVariables) drop = drop || name == proxy;
     for (const auto& [set_name, value] : options.env)
       drop = drop || name == set_name;
+    for (const std::string& unset_name : options.unset_env)
+      drop = drop || name == unset_name;
     if (!drop) env.push_back(std::move(variable));
   }
   for (const auto& [name, value] : options.env)
@@ -85,7 +87,7 @@ RunResult spawn_and_wait(const std::string& program,
     // terminal.
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_col = options.terminal_columns;
     if (openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, &size) != 0) {
       throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
     }
@@ -116,14 +118,17 @@ RunResult spawn_and_wait(const std::string& program,
   }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_adddup2(&actions, rss_pipe[1], 3);
-  // The child starts with the default SIGPIPE and no blocked signals, as from
-  // a shell, whatever the test process did with them.
+  // The child starts with the default SIGPIPE, SIGINT and SIGTERM and no
+  // blocked signals, as from an interactive shell, whatever the test process
+  // did with them (a script that starts it in the background ignores SIGINT).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t signals;
   sigemptyset(&signals);
   posix_spawnattr_setsigmask(&attributes, &signals);
   sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
   posix_spawnattr_setsigdefault(&attributes, &signals);
   // A process group of its own, so that a time-out ends the program too.
   posix_spawnattr_setpgroup(&attributes, 0);
@@ -179,6 +184,7 @@ RunResult spawn_and_wait(const std::string& program,
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_pipes = captured ? 2 : 1;
+  bool signalled = false;
   while (open_pipes > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -196,6 +202,11 @@ RunResult spawn_and_wait(const std::string& program,
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (options.signal_when && !signalled &&
+            result.err.find(options.signal_when->text) != std::string::npos) {
+          kill(-pid, options.signal_when->signal_number);
+          signalled = true;
+        }
       } else if (n == 0 || errno != EINTR) {
         // A terminal's master side reads EIO, not end of file, once the child
         // is gone.

@@ -4,6 +4,7 @@
 #define VANDREL_TESTS_RUN_VANDREL_H_
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,11 +20,20 @@ enum class StdoutTarget {
   kReaderGone,  // a pipe whose read end is already closed: EPIPE, SIGPIPE
 };
 
+// A signal sent to the child's process group once standard error holds
+// `text`, as a person at the terminal would press Ctrl-C on seeing it.
+struct SignalWhen {
+  std::string text;
+  int signal_number = SIGINT;
+};
+
 struct RunOptions {
   // Variables set for the child on top of the test's environment. The proxy
   // variables are always removed first, so that no test can reach beyond
   // loopback by accident.
   std::vector<std::pair<std::string, std::string>> env;
+  // Variables removed from the child's environment.
+  std::vector<std::string> unset_env;
   // Bytes fed to standard input; without them standard input is /dev/null.
   std::optional<std::string> stdin_bytes;
   // The child is killed after this long; RunResult::timed_out then says so.
@@ -32,10 +42,12 @@ struct RunOptions {
   std::string argv0 = "vandrel";
   // The program run; nullptr: vandrel_binary().
   const char* binary = nullptr;
-  // Standard error is a pseudo-terminal (80 columns) instead of a pipe; what
-  // the child writes there arrives in RunResult::err as the terminal received
-  // it.
+  // Standard error is a pseudo-terminal of `terminal_columns` columns instead
+  // of a pipe; what the child writes there arrives in RunResult::err as the
+  // terminal received it.
   bool stderr_terminal = false;
+  unsigned short terminal_columns = 80;
+  std::optional<SignalWhen> signal_when;
   StdoutTarget stdout_target = StdoutTarget::kCaptured;
 };
 

@@ -40,7 +40,11 @@ std::string TempDir::write_config(std::string_view api_key,
   std::string text = "[printer]\nmodel = \"prusa-mk4\"\napi_key = '" +
                      std::string(api_key) + "'\nip_addr = '" +
                      std::string(ip_addr) + "'\n";
-  return write_file("printer.toml", text);
+  const std::string path = write_file("printer.toml", text);
+  // As a user keeps a file that holds a key: others cannot read it.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  return path;
 }
 
 }  // namespace vandrel::testing

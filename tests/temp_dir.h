@@ -22,7 +22,7 @@ class TempDir {
   std::string write_file(std::string_view name, std::string_view bytes) const;
 
   // Writes a configuration for a prusa-mk4 with the given key and address,
-  // returns its path.
+  // readable by its owner alone, and returns its path.
   std::string write_config(std::string_view api_key,
                            std::string_view ip_addr) const;
 

@@ -4,7 +4,9 @@
 #ifndef VANDREL_BASE_ERROR_H_
 #define VANDREL_BASE_ERROR_H_
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <tl/expected.hpp>
 #include <utility>
@@ -16,9 +18,14 @@ namespace vandrel {
 // The operating system's error for a file read, or invalid data in the file's
 // content.
 struct FileFailure {
+  // What was being read: a file, or the system's random source (for the
+  // upload's name), which has no path to show.
+  enum class Source { kFile, kRandomSource };
+
   int os_error = 0;     // errno; 0 when the failure is about the content
   std::string kind;     // "not found", "permission denied", "invalid data", ...
   std::string message;  // the system's message, or ours for invalid content
+  Source source = Source::kFile;
 
   // Returns e.g. "not found: No such file or directory (os error 2)".
   std::string to_string() const;
@@ -41,9 +48,27 @@ struct TomlFailure {
 // address.
 struct HttpFailure {
   enum class Stage { kBuild, kSend, kRedirect, kBody };
+  // The causes that a person acts on differently; kOther for the rest.
+  enum class Fault {
+    kOther,
+    kConnectionRefused,  // nothing listens at host:port
+    kNameNotResolved,    // the host name does not resolve
+    kNoRoute,            // no network path to the host
+    kConnectTimeout,     // `time_limit` ran out while connecting
+    kHeadTimeout,        // connected, but no reply head within `time_limit`
+    kBodyTimeout,        // the body not complete within `time_limit`
+  };
+
   Stage stage = Stage::kSend;
   std::string url;  // empty when the address did not form a URL
   std::string cause;
+  Fault fault = Fault::kOther;
+  // Where the request went: the URL's host (a name, dotted IPv4 or [IPv6])
+  // and port; empty and 0 when the address did not form a URL.
+  std::string host{};
+  std::uint16_t port = 0;
+  // The bound that ran out, for the three time-outs.
+  std::chrono::milliseconds time_limit{0};
 
   // Returns e.g. "error sending request for http://127.0.0.1:9/api/printer:
   // Couldn't connect to server".

@@ -2,9 +2,8 @@
 // report.
 #include "commands/upload_file.h"
 
-#include <unistd.h>
-
 #include <cstring>
+#include <optional>
 
 #include "base/file_content.h"
 #include "base/uuid.h"
@@ -14,7 +13,8 @@
 namespace vandrel {
 
 Status upload_file(Prusa& prusa, const std::string& filepath,
-                   bool print_immediately, LineOutput& out) {
+                   bool print_immediately, LineOutput& out,
+                   StatusLine& status_line) {
   Result<FileContent> content = read_file_content(filepath);
   if (!content) return fail(std::move(content.error()));
   const std::string_view bytes = content->bytes();
@@ -23,21 +23,19 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   if (!name) {
     // No name can be made without the system's random source; the upload cannot
     // go on.
-    return fail(
-        Error::file_error(FileFailure{name.error(), "random source unavailable",
-                                      std::strerror(name.error())}));
+    return fail(Error::file_error(FileFailure{
+        name.error(), "random source unavailable", std::strerror(name.error()),
+        FileFailure::Source::kRandomSource}));
   }
 
-  UploadProgress progress(STDERR_FILENO, bytes.size(), kUploadTimeout);
-  UploadProgressFunction on_progress;
-  if (progress.active()) {
-    on_progress = [&progress](std::uint64_t sent, std::uint64_t) {
-      progress.update(sent);
-    };
+  std::optional<UploadProgress> progress;
+  HttpObserver observer;
+  if (status_line.enabled()) {
+    progress.emplace(status_line, kUploadTimeout);
+    observer = [&progress](const HttpProgress& now) { progress->update(now); };
   }
-  Result<std::string> reply =
-      prusa.upload(*name, bytes, std::move(on_progress));
-  progress.finish();
+  Result<std::string> reply = prusa.upload(*name, bytes, std::move(observer));
+  progress.reset();
   if (!reply) return fail(std::move(reply.error()));
   // A mapped file that another program changed meanwhile was not sent as it
   // was read; the printer may hold a mixed copy, under a name not shown.

@@ -8,17 +8,20 @@
 #include "base/error.h"
 #include "base/line_output.h"
 #include "printer/prusa.h"
+#include "terminal/status_line.h"
 
 namespace vandrel {
 
 // Reads the file whole, uploads it under a new random name, writes the reply,
 // asks for the print when `print_immediately` is set (as print_file does),
 // and last writes "Loaded as UUID:" and the name, whatever the printer
-// answered. Returns a FileError (the file, the system's random source, or the
-// file changing while it was sent) or an HttpError; what was written before
-// it stays written.
+// answered; shows the upload's progress on `status_line` when it is enabled.
+// Returns a FileError (the file, the system's random source, or the file
+// changing while it was sent) or an HttpError; what was written before it
+// stays written.
 Status upload_file(Prusa& prusa, const std::string& filepath,
-                   bool print_immediately, LineOutput& out);
+                   bool print_immediately, LineOutput& out,
+                   StatusLine& status_line);
 
 }  // namespace vandrel
 

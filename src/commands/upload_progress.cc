@@ -1,38 +1,52 @@
-// UploadProgress: "\r" + the line + "erase to end of line", throttled to four
-// draws a second; the line is cut to the terminal's width so that it never
-// wraps, which would leave the carriage return redrawing only the last row.
+// The progress line: its parts for each phase, laid out by fit_line; the rate
+// over a window of five seconds.
 #include "commands/upload_progress.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
-#include "base/line_output.h"
+#include "commands/request_wait.h"
+#include "terminal/line_fit.h"
 
 namespace vandrel {
 namespace {
 
-constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-// The rate is judged only after this long; the first moments of a connection
-// say little.
-constexpr std::chrono::duration<double> kWarnAfter = std::chrono::seconds(3);
+using Phase = UploadView::Phase;
+
+// The rate is taken over this much of the recent past, and given once it has
+// a second of it: long enough to smooth a link's bursts, short enough to
+// follow a change.
+constexpr std::chrono::milliseconds kWindow{5000};
+constexpr std::chrono::milliseconds kShortestWindow{1000};
+
+struct SizeUnit {
+  double scale;
+  const char* name;
+};
+
+// The unit in which `bytes` reads as a number below 1024.
+SizeUnit unit_for(double bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  SizeUnit unit{1, kUnits[0]};
+  for (std::size_t i = 1; i < std::size(kUnits) && bytes >= 1024 * unit.scale;
+       ++i) {
+    unit = {unit.scale * 1024, kUnits[i]};
+  }
+  return unit;
+}
+
+// `bytes` in `unit`, without the unit's name: "1.5", or "512" for bytes.
+std::string in_unit(double bytes, SizeUnit unit) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, unit.scale == 1 ? "%.0f" : "%.1f",
+                bytes / unit.scale);
+  return buffer;
+}
 
 std::string size_text(double bytes) {
-  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  std::size_t unit = 0;
-  while (bytes >= 1024 && unit + 1 < std::size(kUnits)) {
-    bytes /= 1024;
-    ++unit;
-  }
-  char buffer[32];
-  if (unit == 0) {
-    std::snprintf(buffer, sizeof buffer, "%.0f B", bytes);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%.1f %s", bytes, kUnits[unit]);
-  }
-  return buffer;
+  const SizeUnit unit = unit_for(bytes);
+  return in_unit(bytes, unit) + " " + unit.name;
 }
 
 std::string duration_text(double seconds) {
@@ -47,63 +61,160 @@ std::string duration_text(double seconds) {
   return buffer;
 }
 
+std::string percent_text(std::uint64_t taken, std::uint64_t total) {
+  const std::uint64_t percent = total == 0 ? 100 : taken * 100 / total;
+  return std::to_string(percent) + "%";
+}
+
+// "(1.5 MiB of 8.0 MiB)", then "(1.5/8.0 MiB)" in the unit of the total.
+std::vector<std::string> sizes_forms(std::uint64_t taken, std::uint64_t total) {
+  const auto taken_bytes = static_cast<double>(taken);
+  const auto total_bytes = static_cast<double>(total);
+  return {"(" + size_text(taken_bytes) + " of " + size_text(total_bytes) + ")",
+          "(" + in_unit(taken_bytes, unit_for(total_bytes)) + "/" +
+              size_text(total_bytes) + ")",
+          ""};
+}
+
+std::vector<std::string> warning_forms(std::chrono::seconds limit) {
+  const std::string seconds = std::to_string(limit.count()) + " s";
+  return {"too slow to finish within the " + seconds + " limit",
+          "too slow for the " + seconds + " limit", "too slow for " + seconds};
+}
+
 }  // namespace
 
-std::string progress_text(std::uint64_t sent, std::uint64_t total,
-                          std::chrono::duration<double> elapsed,
-                          std::chrono::duration<double> limit) {
-  std::string text = "Uploading " + size_text(static_cast<double>(sent)) +
-                     " of " + size_text(static_cast<double>(total));
-  if (total > 0) {
-    text += " (" + std::to_string(sent * 100 / total) + "%)";
+std::string progress_line(const UploadView& view, std::size_t columns) {
+  // The seconds left of the bound, with the importance that they have in the
+  // phase.
+  const auto left = [&view](int importance) {
+    return LinePart{
+        {seconds_left_text(view.time_left), seconds_left_short(view.time_left)},
+        importance,
+        " "};
+  };
+  const LinePart warning{
+      view.too_slow ? warning_forms(view.limit) : std::vector<std::string>{}, 7,
+      "; "};
+  const std::string percent = percent_text(view.taken, view.total);
+  switch (view.phase) {
+    case Phase::kConnecting:
+      return fit_line(
+          {{{"connecting to " + view.address, "connecting"}, 9, ""}, left(8)},
+          columns);
+    case Phase::kSending: {
+      LinePart rate{{}, 3, ", "};
+      LinePart to_go{{}, 8, ", "};
+      if (view.rate) {
+        rate.forms = {size_text(*view.rate) + "/s", ""};
+        if (*view.rate > 0) {
+          const std::string eta = duration_text(
+              static_cast<double>(view.total - view.taken) / *view.rate);
+          to_go.forms = {eta + " left", eta};
+        } else {
+          to_go.forms = {"stalled"};
+        }
+      }
+      return fit_line({{{"Uploading", ""}, 1, ""},
+                       {{percent}, 9, " "},
+                       {sizes_forms(view.taken, view.total), 2, " "},
+                       rate,
+                       to_go,
+                       warning},
+                      columns);
+    }
+    case Phase::kDraining:
+      return fit_line(
+          {{{"Uploaded", ""}, 1, ""},
+           {{percent}, 9, " "},
+           {sizes_forms(view.taken, view.total), 2, " "},
+           {{"waiting for the printer to take the rest and to answer",
+             "waiting for the printer", ""},
+            4,
+            "; "},
+           left(3),
+           warning},
+          columns);
+    case Phase::kAwaitingReply:
+      return fit_line(
+          {{{"Uploaded", ""}, 1, ""},
+           {{size_text(static_cast<double>(view.total)), ""}, 2, " "},
+           {{"waiting for the printer's reply", "waiting for the reply"},
+            9,
+            "; "},
+           left(8)},
+          columns);
   }
-  const double seconds = elapsed.count();
-  if (seconds <= 0 || sent == 0) return text;
-  const double rate = static_cast<double>(sent) / seconds;
-  const double left = static_cast<double>(total - sent) / rate;
-  text += ", " + size_text(rate) + "/s, " + duration_text(left) + " left";
-  if (elapsed >= kWarnAfter && seconds + left > limit.count()) {
-    text += "; too slow to finish within the " +
-            std::to_string(static_cast<long long>(limit.count())) + " s limit";
-  }
-  return text;
+  return "";
 }
 
-UploadProgress::UploadProgress(int fd, std::uint64_t total,
-                               std::chrono::seconds limit)
-    : fd_(fd),
-      active_(::isatty(fd) == 1),
-      total_(total),
-      limit_(limit),
-      start_(std::chrono::steady_clock::now()) {}
+void RateWindow::add(std::chrono::milliseconds at, std::uint64_t bytes) {
+  samples_.push_back({at, bytes});
+  // The oldest sample kept is the last one at least a window old.
+  while (samples_.size() > 2 && samples_.back().at - samples_[1].at >= kWindow)
+    samples_.pop_front();
+}
 
-void UploadProgress::update(std::uint64_t sent) {
-  if (!active_) return;
-  if (sent >= total_) {
-    finish();
+std::optional<double> RateWindow::rate() const {
+  if (samples_.size() < 2) return std::nullopt;
+  const auto span = samples_.back().at - samples_.front().at;
+  if (span < kShortestWindow) return std::nullopt;
+  const double seconds = std::chrono::duration<double>(span).count();
+  return static_cast<double>(samples_.back().bytes - samples_.front().bytes) /
+         seconds;
+}
+
+UploadView upload_view(const HttpProgress& progress, const RateWindow& window,
+                       std::chrono::seconds limit) {
+  UploadView view;
+  view.address = std::string(progress.address);
+  view.total = progress.body_size;
+  view.taken = std::min(progress.body_acked.value_or(progress.body_sent),
+                        progress.body_size);
+  view.limit = limit;
+  view.time_left = progress.time_left;
+  switch (progress.phase) {
+    case HttpProgress::Phase::kConnecting:
+      view.phase = Phase::kConnecting;
+      return view;
+    case HttpProgress::Phase::kSending:
+      view.phase = Phase::kSending;
+      break;
+    default:
+      view.phase =
+          view.taken < view.total ? Phase::kDraining : Phase::kAwaitingReply;
+      break;
+  }
+  if (view.phase == Phase::kAwaitingReply) return view;
+  view.rate = window.rate();
+  if (view.rate) {
+    // What is left at the measured rate, against what is left of the bound;
+    // a rate of nothing at all finishes never.
+    const double needed =
+        *view.rate > 0
+            ? static_cast<double>(view.total - view.taken) / *view.rate
+            : HUGE_VAL;
+    view.too_slow =
+        needed > std::chrono::duration<double>(progress.time_left).count();
+  }
+  return view;
+}
+
+void UploadProgress::update(const HttpProgress& progress) {
+  using HttpPhase = HttpProgress::Phase;
+  if (progress.phase == HttpPhase::kReceiving ||
+      progress.phase == HttpPhase::kDone) {
+    line_.erase();
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  if (drawn_ && now - last_draw_ < kRedrawInterval) return;
-  last_draw_ = now;
-  draw(progress_text(sent, total_, now - start_, limit_));
-}
-
-void UploadProgress::finish() {
-  if (!drawn_) return;
-  drawn_ = false;
-  // A progress line that cannot be drawn is not worth failing the upload for.
-  write_all(fd_, "\r\x1b[K");
-}
-
-void UploadProgress::draw(std::string text) {
-  winsize size{};
-  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
-      text.size() >= size.ws_col) {
-    text.resize(size.ws_col - 1u);  // the text is ASCII, so bytes are columns
+  if (progress.phase != HttpPhase::kConnecting) {
+    window_.add(progress.elapsed,
+                std::min(progress.body_acked.value_or(progress.body_sent),
+                         progress.body_size));
   }
-  write_all(fd_, "\r" + text + "\x1b[K");
-  drawn_ = true;
+  if (progress.elapsed < kQuietWait) return;
+  line_.show(
+      progress_line(upload_view(progress, window_, limit_), line_.columns()));
 }
 
 }  // namespace vandrel

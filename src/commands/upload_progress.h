@@ -1,51 +1,86 @@
-// The progress line of an upload on a terminal: bytes sent of the total, the
-// rate and the time left, redrawn in place on standard error and erased when
-// the body is sent.
+// The progress line of an upload on a terminal. It counts what the printer
+// has taken, the bytes that the connection has acknowledged (the bytes handed
+// to the system where that is not known), with the rate and the time left
+// from a moving window of them, and warns as soon as that rate cannot finish
+// within the upload's bound. It stays, saying what it waits for, until the
+// printer's reply comes.
 #ifndef VANDREL_COMMANDS_UPLOAD_PROGRESS_H_
 #define VANDREL_COMMANDS_UPLOAD_PROGRESS_H_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
+
+#include "http/message.h"
+#include "terminal/status_line.h"
 
 namespace vandrel {
 
-// Returns the text of the progress line, e.g. "Uploading 1.5 MiB of 8.0 MiB
-// (18%), 250 KiB/s, 0:27 left". `elapsed` is the time since sending began; once
-// a few seconds of it show that the rest cannot go out within `limit`, the line
-// says so.
-std::string progress_text(std::uint64_t sent, std::uint64_t total,
-                          std::chrono::duration<double> elapsed,
-                          std::chrono::duration<double> limit);
+// What the progress line shows at one moment.
+struct UploadView {
+  enum class Phase {
+    kConnecting,
+    kSending,        // the body going out
+    kDraining,       // handed over whole; the printer still taking the rest
+    kAwaitingReply,  // the printer has taken it all
+  };
+  Phase phase = Phase::kConnecting;
+  std::string address;      // "host:port", while connecting
+  std::uint64_t taken = 0;  // bytes that the printer has taken
+  std::uint64_t total = 0;
+  std::optional<double> rate;  // bytes per second, once measured
+  // The measured rate cannot finish within `limit`.
+  bool too_slow = false;
+  std::chrono::seconds limit{60};
+  std::chrono::milliseconds time_left{0};  // of the bound
+};
+
+// Returns the line for `view` in `columns`, e.g. "Uploading 18% (1.5 MiB of
+// 8.0 MiB), 250.0 KiB/s, 0:27 left". The percentage, the time left and the
+// warning are the last to shrink.
+std::string progress_line(const UploadView& view, std::size_t columns);
+
+// The rate over the last few seconds of (time, bytes) samples.
+class RateWindow {
+ public:
+  // Adds the count `bytes` at `at` (both never decreasing).
+  void add(std::chrono::milliseconds at, std::uint64_t bytes);
+  // Bytes per second over the window, once it spans a second.
+  std::optional<double> rate() const;
+
+ private:
+  struct Sample {
+    std::chrono::milliseconds at;
+    std::uint64_t bytes;
+  };
+  std::deque<Sample> samples_;
+};
+
+// Returns the view of an upload of `total` bytes bounded by `limit` as
+// `progress` tells it, with the rate of `window`.
+UploadView upload_view(const HttpProgress& progress, const RateWindow& window,
+                       std::chrono::seconds limit);
 
 class UploadProgress {
  public:
-  // Draws on `fd` only when it is a terminal; otherwise every call does
-  // nothing, so that scripts see exactly the streams they would see without it.
-  UploadProgress(int fd, std::uint64_t total, std::chrono::seconds limit);
+  // Draws on `line` (when it is enabled) for an upload bounded by `limit`.
+  UploadProgress(StatusLine& line, std::chrono::seconds limit)
+      : line_(line), limit_(limit) {}
   UploadProgress(const UploadProgress&) = delete;
   UploadProgress& operator=(const UploadProgress&) = delete;
-  ~UploadProgress() { finish(); }
+  ~UploadProgress() { line_.erase(); }
 
-  bool active() const { return active_; }
-
-  // Redraws the line for `sent` bytes, at most a few times a second; erases it
-  // once everything is sent.
-  void update(std::uint64_t sent);
-
-  // Erases the line if one is drawn.
-  void finish();
+  // The upload's observer: redraws the line once the upload has run about a
+  // second, erases it when the reply comes.
+  void update(const HttpProgress& progress);
 
  private:
-  void draw(std::string text);
-
-  int fd_;
-  bool active_;
-  bool drawn_ = false;
-  std::uint64_t total_;
+  StatusLine& line_;
   std::chrono::seconds limit_;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point last_draw_;
+  RateWindow window_;
 };
 
 }  // namespace vandrel

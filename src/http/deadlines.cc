@@ -29,6 +29,19 @@ Deadlines::Expired Deadlines::expired(
   return now - *head_arrived >= phases_.body ? Expired::kBody : Expired::kNone;
 }
 
+milliseconds Deadlines::time_left(
+    Clock::time_point now,
+    std::optional<Clock::time_point> head_arrived) const {
+  Clock::time_point deadline = head_deadline_;
+  if (whole_) {
+    deadline = whole_deadline_;
+  } else if (head_arrived) {
+    deadline = *head_arrived + phases_.body;
+  }
+  return std::max(milliseconds(0),
+                  std::chrono::duration_cast<milliseconds>(deadline - now));
+}
+
 milliseconds Deadlines::curl_timeout(Clock::time_point now) const {
   const Clock::time_point deadline = whole_ ? whole_deadline_ : head_deadline_;
   return std::max(milliseconds(1),

@@ -41,6 +41,13 @@ class Deadlines {
   Expired expired(Clock::time_point now,
                   std::optional<Clock::time_point> head_arrived) const;
 
+  // The time left at `now` of the bound that applies: the request's own
+  // time-out, else the head's phase while `head_arrived` is empty, else the
+  // body's. Zero once it has run out.
+  std::chrono::milliseconds time_left(
+      Clock::time_point now,
+      std::optional<Clock::time_point> head_arrived) const;
+
   // The time left at `now` for what curl bounds by itself: the whole exchange
   // of a request with a time-out of its own, else resolving and connecting,
   // which belong to the wait for the head. At least 1 ms, since curl takes 0

@@ -23,6 +23,10 @@ TEST(DeadlinesTest, TwoPhases) {
   // Connecting shares what is left of the head's phase.
   EXPECT_EQ(deadlines.curl_timeout(t0 + seconds(10)), seconds(20));
   EXPECT_EQ(deadlines.curl_timeout(t0 + seconds(31)), milliseconds(1));
+  // What is left is the head's until it arrives, then the body's.
+  EXPECT_EQ(deadlines.time_left(t0 + seconds(12), std::nullopt), seconds(18));
+  EXPECT_EQ(deadlines.time_left(t0 + seconds(31), std::nullopt), seconds(0));
+  EXPECT_EQ(deadlines.time_left(t0 + seconds(40), head), seconds(19));
 }
 
 TEST(DeadlinesTest, OwnTimeoutBoundsTheWholeExchange) {
@@ -32,6 +36,9 @@ TEST(DeadlinesTest, OwnTimeoutBoundsTheWholeExchange) {
   EXPECT_EQ(deadlines.expired(t0 + seconds(45), std::nullopt), Expired::kNone);
   EXPECT_EQ(deadlines.expired(t0 + seconds(90), t0), Expired::kNone);
   EXPECT_EQ(deadlines.curl_timeout(t0 + seconds(15)), seconds(45));
+  EXPECT_EQ(deadlines.time_left(t0 + seconds(15), std::nullopt), seconds(45));
+  EXPECT_EQ(deadlines.time_left(t0 + seconds(50), t0 + seconds(40)),
+            seconds(10));
 }
 
 TEST(DeadlinesTest, DescribeDuration) {

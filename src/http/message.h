@@ -23,6 +23,32 @@ struct HttpHeader {
   std::string value;
 };
 
+// Where a request stands, as the client reports it while the request runs.
+struct HttpProgress {
+  enum class Phase {
+    kConnecting,  // resolving the name and connecting
+    kSending,     // connected, handing the request body to the system
+    kWaiting,     // the request handed over whole, no reply head yet
+    kReceiving,   // the reply head has arrived
+    kDone,        // the request is over, with a reply or a failure
+  };
+  Phase phase = Phase::kConnecting;
+  std::string_view address;  // "host:port" of the hop being made
+  std::uint64_t body_size = 0;
+  // Bytes of the body handed to the system so far, and of those the bytes
+  // that the other end has acknowledged, where the system says.
+  std::uint64_t body_sent = 0;
+  std::optional<std::uint64_t> body_acked;
+  std::chrono::milliseconds elapsed{0};  // since the request was sent
+  // Until the bound of the current phase runs out: the request's own time-out,
+  // else the head's 30 s, then the body's.
+  std::chrono::milliseconds time_left{0};
+};
+
+// Called on the caller's thread while a request runs, at least every 200 ms
+// and when the phase changes; last with kDone.
+using HttpObserver = std::function<void(const HttpProgress&)>;
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::kGet;
   Url url;  // its user information is sent as Basic authorization
@@ -35,12 +61,13 @@ struct HttpRequest {
   // Bounds the whole exchange; without it the head has 30 s and the body 30 s
   // more.
   std::optional<std::chrono::milliseconds> timeout;
-  // Called as the body goes out with the bytes sent so far and the total.
-  std::function<void(std::uint64_t sent, std::uint64_t total)> upload_progress;
+  // Told how the request stands while it runs; may be empty.
+  HttpObserver observer;
 };
 
 struct HttpReply {
   int status = 0;
+  std::string reason;        // the reason phrase of the status line, as sent
   std::string content_type;  // empty when the reply has none
   std::string body;
 };

@@ -46,6 +46,11 @@ ReplyHeadReader::Verdict ReplyHeadReader::on_line(std::string_view line) {
                   ? 0
                   : std::strtol(std::string(line.substr(space + 1, 3)).c_str(),
                                 nullptr, 10);
+    // "HTTP/1.1 404 Not Found": what follows the code and its space.
+    const std::string_view after_code = space == std::string_view::npos
+                                            ? std::string_view()
+                                            : line.substr(space + 1);
+    reason_ = after_code.size() > 4 ? trim(after_code.substr(4)) : "";
     has_location_ = false;
     content_length_.reset();
   } else if (line == "\r\n" || line == "\n") {

@@ -33,8 +33,13 @@ class ReplyHeadReader {
   // True once the blank line has ended the reply's own head.
   bool complete() const { return complete_; }
 
+  // The reason phrase of the latest status line ("Not Found"), as sent but
+  // for the line ending; the reply's own once complete().
+  const std::string& reason() const { return reason_; }
+
  private:
   long status_ = 0;  // of the head being read
+  std::string reason_;
   bool has_location_ = false;
   std::optional<std::string> content_length_;  // as written
   bool complete_ = false;

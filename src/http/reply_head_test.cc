@@ -74,6 +74,34 @@ TEST(ReplyHeadTest, ContentLengthsMustAgree) {
   EXPECT_TRUE(reader.complete());
 }
 
+TEST(ReplyHeadTest, ReasonIsTheReplysOwn) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string reason;
+  } cases[] = {
+      {{"HTTP/1.1 404 Not Found\r\n", "\r\n"}, "Not Found"},
+      {{"HTTP/1.1 200 OK\n", "\n"}, "OK"},
+      // A reason may be empty, or absent with its space.
+      {{"HTTP/1.1 401 \r\n", "\r\n"}, ""},
+      {{"HTTP/1.1 204\r\n", "\r\n"}, ""},
+      {{"HTTP/1.0 500 Internal  Server Error \r\n", "\r\n"},
+       "Internal  Server Error"},
+      // The interim and the redirect's reasons give way to the reply's.
+      {{"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 409 Conflict\r\n",
+        "\r\n"},
+       "Conflict"},
+      {{"HTTP/1.1 302 Found\r\n", "Location: /b\r\n", "\r\n",
+        "HTTP/1.1 403 Forbidden\r\n", "\r\n"},
+       "Forbidden"},
+  };
+  for (const auto& c : cases) {
+    ReplyHeadReader reader;
+    ASSERT_EQ(feed(reader, c.lines), Verdict::kGoOn) << c.lines[0];
+    EXPECT_TRUE(reader.complete()) << c.lines[0];
+    EXPECT_EQ(reader.reason(), c.reason) << c.lines[0];
+  }
+}
+
 TEST(ReplyHeadTest, TrailersAreBounded) {
   ReplyHeadReader reader;
   ASSERT_EQ(feed(reader, {"HTTP/1.1 200 OK\r\n", "\r\n"}), Verdict::kGoOn);

@@ -38,9 +38,8 @@ PrusaRequest& PrusaRequest::set_timeout(std::chrono::milliseconds timeout) {
   return *this;
 }
 
-PrusaRequest& PrusaRequest::set_upload_progress(
-    UploadProgressFunction progress) {
-  http_.upload_progress = std::move(progress);
+PrusaRequest& PrusaRequest::set_observer(HttpObserver observer) {
+  http_.observer = std::move(observer);
   return *this;
 }
 
@@ -54,6 +53,7 @@ std::string Prusa::url_for(std::string_view path) const {
 PrusaRequest Prusa::new_request(HttpMethod method,
                                 std::string_view path) const {
   PrusaRequest request;
+  request.path_ = std::string(path);
   request.http_.method = method;
   if (auto url = parse_url(url_for(path))) {
     request.http_.url = std::move(*url);
@@ -61,10 +61,12 @@ PrusaRequest Prusa::new_request(HttpMethod method,
     request.url_error_ = std::move(url.error());
   }
   request.add_header("X-Api-Key", api_key_);
+  request.http_.observer = observer_;
   return request;
 }
 
 Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
+  exchanges_.push_back(PrinterExchange{request.http_.method, request.path_});
   // The text of an address that is no URL is not quoted: it may hold a
   // password.
   if (request.url_error_) {
@@ -75,6 +77,8 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
   }
   auto reply = client_.send(request.http_);
   if (!reply) return fail(std::move(reply.error()));
+  exchanges_.back().status = reply->status;
+  exchanges_.back().reason = reply->reason;
   return decode_reply_text(reply->content_type, reply->body);
 }
 
@@ -95,7 +99,7 @@ Result<StorageInfo> Prusa::get_storage_info() {
 }
 
 Result<std::string> Prusa::upload(const Uuid& name, std::string_view bytes,
-                                  UploadProgressFunction progress) {
+                                  HttpObserver observer) {
   PrusaRequest request = new_request(HttpMethod::kPut, usb_file_path(name));
   // "Print-After-Upload" stays "0" even for `load --print-immediately`: the
   // print is a request of its own, which says whether it was accepted.
@@ -105,7 +109,7 @@ Result<std::string> Prusa::upload(const Uuid& name, std::string_view bytes,
       .add_header("Overwrite", "0")
       .set_body(bytes)
       .set_timeout(kUploadTimeout);
-  if (progress) request.set_upload_progress(std::move(progress));
+  if (observer) request.set_observer(std::move(observer));
   return send_for_text(request);
 }
 

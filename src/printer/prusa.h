@@ -6,11 +6,11 @@
 #define VANDREL_PRINTER_PRUSA_H_
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/uuid.h"
@@ -28,10 +28,15 @@ bool accept_model(const Config& config);
 // phases.
 inline constexpr std::chrono::seconds kUploadTimeout{60};
 
-// Called as an upload's body goes out, with the bytes sent so far and the
-// total.
-using UploadProgressFunction =
-    std::function<void(std::uint64_t sent, std::uint64_t total)>;
+// One request of the run and how the printer answered it: what the tool
+// tells a person about the run comes from these.
+struct PrinterExchange {
+  HttpMethod method = HttpMethod::kGet;
+  std::string path;  // the API path, e.g. "/api/printer"
+  // The reply's status and reason phrase; no status when no reply came.
+  std::optional<int> status{};
+  std::string reason{};
+};
 
 // A request to the printer under construction: its URL (or why the address
 // did not form one), the "X-Api-Key" header and what the caller adds.
@@ -44,12 +49,14 @@ class PrusaRequest {
   PrusaRequest& set_body(std::string_view bytes);
   // Bounds the whole exchange, in place of the client's two 30 s phases.
   PrusaRequest& set_timeout(std::chrono::milliseconds timeout);
-  // Called as the body goes out with the bytes sent so far and the total.
-  PrusaRequest& set_upload_progress(UploadProgressFunction progress);
+  // Tells `observer` how the request stands while it runs, in place of the
+  // connection's observer.
+  PrusaRequest& set_observer(HttpObserver observer);
 
  private:
   friend class Prusa;
 
+  std::string path_;
   std::optional<std::string> url_error_;  // the URL parser's reason
   HttpRequest http_;
 };
@@ -61,10 +68,18 @@ class Prusa {
   Prusa(const Prusa&) = delete;
   Prusa& operator=(const Prusa&) = delete;
 
+  // Tells `observer` how each request made from now on stands while it runs,
+  // unless the request is given an observer of its own.
+  void set_observer(HttpObserver observer) { observer_ = std::move(observer); }
+
+  // Every request sent so far, in order, with the reply's status.
+  const std::vector<PrinterExchange>& exchanges() const { return exchanges_; }
+
   // Returns "http://" + ip_addr + path, joined unchanged.
   std::string url_for(std::string_view path) const;
 
-  // Returns a request for url_for(path) that carries "X-Api-Key".
+  // Returns a request for url_for(path) that carries "X-Api-Key" and the
+  // connection's observer.
   PrusaRequest new_request(HttpMethod method, std::string_view path) const;
 
   // Sends `request` and returns the reply body decoded by its charset,
@@ -85,11 +100,11 @@ class Prusa {
   Result<StorageInfo> get_storage_info();
 
   // PUTs `bytes` as the file usb_file_path(name), to be neither printed nor
-  // put in the place of a file of that name, within kUploadTimeout; calls
-  // `progress` (when set) as the bytes go out. Returns the reply text,
+  // put in the place of a file of that name, within kUploadTimeout; tells
+  // `observer` (when set) how the upload stands. Returns the reply text,
   // whatever the status, or the HttpError.
   Result<std::string> upload(const Uuid& name, std::string_view bytes,
-                             UploadProgressFunction progress = {});
+                             HttpObserver observer = {});
 
   // POSTs usb_file_path(uuid), which asks the printer to print that stored
   // file. Returns the reply text, whatever the status, or the HttpError.
@@ -99,6 +114,8 @@ class Prusa {
   std::string api_key_;
   std::string ip_addr_;
   HttpClient client_;
+  HttpObserver observer_;
+  std::vector<PrinterExchange> exchanges_;
 };
 
 // Returns "/api/v1/files/usb/" + the canonical UUID text + ".bgcode": where

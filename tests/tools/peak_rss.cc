@@ -2,7 +2,8 @@
 // has no slash) with the arguments ARGV0 ARGS... as a child of this small
 // process and, once it has ended, writes its peak resident set size in KiB
 // (wait4's ru_maxrss) to descriptor 3; then ends as the child did, by the same
-// exit status or the same signal.
+// exit status or the same signal. SIGINT and SIGTERM sent to the process
+// group are left to the child: how it ends on them is what a test looks at.
 //
 // The test process cannot measure this itself: a child that it spawns starts
 // out counting the test process's own peak, since posix_spawn runs the child
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     execvp(argv[1], argv + 2);
     _exit(127);
   }
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
   int status = 0;
   rusage usage{};
   while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {

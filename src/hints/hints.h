@@ -1,0 +1,39 @@
+// What a person at a terminal is told after a run's output and its error
+// line: a few short lines beginning "hint: ", each naming a cause in the
+// user's words and what to do. They come from the values of the run (its
+// Error, the configuration and its path, the printer's replies), never from
+// the texts of messages.
+#ifndef VANDREL_HINTS_HINTS_H_
+#define VANDREL_HINTS_HINTS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "config/config.h"
+#include "printer/prusa.h"
+
+namespace vandrel {
+
+// What a run did, as the hints need it.
+struct RunFacts {
+  std::string config_path;                 // as given on the command line
+  std::optional<std::string> upload_path;  // load's FILEPATH, as given
+  // The configured printer, once the configuration has been decoded.
+  std::optional<Printer> printer;
+  // The permission bits of the configuration, when it is a regular file.
+  std::optional<std::uint32_t> config_mode;
+  // Every request of the run, in order.
+  std::vector<PrinterExchange> exchanges;
+  const Error* error = nullptr;  // the run's Error, if it failed
+};
+
+// Returns the hint lines for `facts`, each beginning "hint: " and without a
+// line feed; none for a run that went as it should.
+std::vector<std::string> hints_for(const RunFacts& facts);
+
+}  // namespace vandrel
+
+#endif  // VANDREL_HINTS_HINTS_H_

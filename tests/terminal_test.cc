@@ -1,0 +1,542 @@
+// End to end, what a person at a terminal sees on standard error: the hints
+// after the error line, the line that says what a request waits for, and the
+// upload's progress line in its phases and widths, on a pseudo-terminal; and
+// that with standard error not a terminal, nothing of it is added.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fake_printer.h"
+#include "printer_fixtures.h"
+#include "run_vandrel.h"
+#include "slow_link.h"
+#include "temp_dir.h"
+
+namespace vandrel::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr const char* kErase = "\r\x1b[K";
+
+// A listener on 127.0.0.1 that never completes a connection: its one place
+// in the queue of connections is taken by a connection of its own, so the
+// kernel lets every further attempt wait, as a printer that does not answer.
+class SilentListener {
+ public:
+  SilentListener() {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length),
+              0);
+    EXPECT_EQ(::listen(listen_fd_, 0), 0);
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int& fd : fillers_) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+    }
+  }
+  ~SilentListener() {
+    for (const int fd : fillers_) ::close(fd);
+    ::close(listen_fd_);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listen_fd_ = -1;
+  int fillers_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+};
+
+// The texts of the status line's draws in `err` ("\r" TEXT "\x1b[K"), in
+// order; erases are left out.
+std::vector<std::string> drawn_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while ((at = err.find('\r', at)) != std::string::npos) {
+    const std::size_t end = err.find("\x1b[K", at);
+    if (end == std::string::npos) break;
+    if (end > at + 1) lines.push_back(err.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return lines;
+}
+
+// What `err` holds after the last erase of the status line: the error line
+// and the hints.
+std::string after_the_line(const std::string& err) {
+  const std::size_t erase = err.rfind(kErase);
+  return erase == std::string::npos
+             ? err
+             : err.substr(erase + std::string(kErase).size());
+}
+
+// The leading number of a line that begins with one, e.g. 18 for "18%, ...".
+int leading_percent(const std::string& line) {
+  const std::size_t percent = line.find('%');
+  const std::size_t space = line.rfind(' ', percent);
+  return std::atoi(line.c_str() + (space == std::string::npos ? 0 : space + 1));
+}
+
+// `text` with curl's "after 12 ms" of a failed connection left out, which
+// differs from run to run.
+std::string without_timings(std::string text) {
+  for (std::size_t at = 0;
+       (at = text.find(" after ", at)) != std::string::npos;) {
+    const std::size_t digits = at + 7;
+    std::size_t end = digits;
+    while (end < text.size() &&
+           std::isdigit(static_cast<unsigned char>(text[end])))
+      ++end;
+    if (end > digits && text.compare(end, 3, " ms") == 0) {
+      text.erase(at, end + 3 - at);
+    } else {
+      at = digits;
+    }
+  }
+  return text;
+}
+
+RunOptions on_terminal(unsigned short columns = 80,
+                       const char* term = "xterm") {
+  RunOptions options;
+  options.stderr_terminal = true;
+  options.terminal_columns = columns;
+  if (term != nullptr) {
+    options.env = {{"TERM", term}};
+  } else {
+    options.unset_env = {"TERM"};
+  }
+  return options;
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  FakePrinter printer_;
+};
+
+// One run that ends in a hint: the same run with standard error a pipe and a
+// terminal.
+struct HintCase {
+  const char* what;
+  std::string ip_addr;
+  std::vector<std::string> args;  // after `-p CONFIG`
+  std::vector<std::string> hints;
+  bool no_network = false;  // run as on a machine without a network
+  // Default: a configuration of "key-123" and `ip_addr`.
+  std::string config{};
+};
+
+class TerminalHints : public TerminalRun {
+ protected:
+  void check(const HintCase& c) {
+    const std::string config =
+        c.config.empty() ? dir_.write_config("key-123", c.ip_addr) : c.config;
+    std::vector<std::string> args = {"-p", config};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions pipe;
+    RunOptions terminal = on_terminal();
+    if (c.no_network) {
+      pipe.env = {{"LD_PRELOAD", VANDREL_NO_NETWORK},
+                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+      terminal.env.insert(terminal.env.end(), pipe.env.begin(), pipe.env.end());
+    }
+    const RunResult on_pipe = run_vandrel(args, pipe);
+    const RunResult on_tty = run_vandrel(args, terminal);
+    // Scripts see the error line alone, if any.
+    EXPECT_TRUE(on_pipe.err.empty() ||
+                (on_pipe.err.starts_with("Error: ") &&
+                 on_pipe.err.find('\n') == on_pipe.err.size() - 1))
+        << c.what << ": " << on_pipe.err;
+    std::string hints;
+    for (const std::string& hint : c.hints) hints += hint + "\n";
+    EXPECT_EQ(without_timings(on_tty.err), without_timings(on_pipe.err) + hints)
+        << c.what;
+    EXPECT_EQ(on_tty.status, on_pipe.status) << c.what;
+    // Standard output does not change, but for the upload's new name.
+    if (c.args.at(0) != "load") {
+      EXPECT_EQ(on_tty.out, on_pipe.out) << c.what;
+    }
+    EXPECT_EQ(on_tty.err.find("key-123"), std::string::npos) << c.what;
+  }
+};
+
+TEST_F(TerminalHints, TheKeyRefused) {
+  printer_.set_default_reply(Reply::text(401, "401: Unauthorized"));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  const std::string file = dir_.write_file("part.bgcode", "G28\n");
+  const std::string refused =
+      "hint: the printer refused the API key (401 "
+      "Unauthorized): check api_key in " +
+      config;
+  check({"info", printer_.address(), {"info"}, {refused}});
+  check({"load",
+         printer_.address(),
+         {"load", file, "--print-immediately"},
+         {refused,
+          "hint: the printer did not store the file (401 Unauthorized): the "
+          "name printed above is not on the printer"}});
+  check({"print",
+         printer_.address(),
+         {"print", kFileId},
+         {refused,
+          "hint: the printer did not start the print (401 "
+          "Unauthorized)"}});
+}
+
+TEST_F(TerminalHints, WhatThePrinterAnswered) {
+  const std::string file = dir_.write_file("part.bgcode", "G28\n");
+  printer_.on("PUT", "*", Reply::text(409, "409: Conflict"));
+  printer_.on("POST", "*", Reply::text(409, "409: Conflict"));
+  printer_.on("GET", "/api/printer", Reply::text(404, "404: Not Found"));
+  check({"info at 404",
+         printer_.address(),
+         {"info"},
+         {"hint: the printer answered 404 Not Found to /api/printer, not a "
+          "status report",
+          "hint: a 404 means that what answers at ip_addr does not serve the "
+          "printer's API there: check that ip_addr is the printer's address, "
+          "with no path"}});
+  check({"upload refused",
+         printer_.address(),
+         {"load", file},
+         {"hint: the printer did not store the file (409 Conflict): the name "
+          "printed above is not on the printer"}});
+}
+
+TEST_F(TerminalHints, StoredButNotPrinted) {
+  const std::string file = dir_.write_file("part.bgcode", "G28\n");
+  printer_.on("PUT", "*", Reply::text(201, "stored"));
+  printer_.on("POST", "*", Reply::text(409, "409: Conflict"));
+  check({"print refused after the upload",
+         printer_.address(),
+         {"load", file, "--print-immediately"},
+         {"hint: the file is stored, but the printer did not start printing "
+          "it (409 Conflict)"}});
+  printer_.on("POST", "*", Reply::text(404, "404: Not Found"));
+  check({"print of a file that is not there",
+         printer_.address(),
+         {"print", kFileId},
+         {"hint: the printer did not start the print (404 Not Found)"}});
+}
+
+TEST_F(TerminalHints, WhereTheConnectionFailed) {
+  const std::string nobody = "127.0.0.1:" + std::to_string(unused_port());
+  const std::string config = dir_.write_config("key-123", nobody);
+  check({"refused",
+         nobody,
+         {"info"},
+         {"hint: nothing listens at " + nobody + ": check ip_addr in " +
+          config + ", and that the printer is on"}});
+  check({"not resolved",
+         "printer.invalid:8080",
+         {"print", kFileId},
+         {"hint: the name printer.invalid does not resolve: check ip_addr in " +
+          config + ", or give the printer's IP address"},
+         true});
+  check({"no route",
+         "127.0.0.1:9",
+         {"info"},
+         {"hint: no route to 127.0.0.1: this machine has no network path to "
+          "it; check ip_addr in " +
+          config},
+         true});
+}
+
+TEST_F(TerminalHints, WhatIpAddrTakes) {
+  printer_.on("GET", "//api/printer", Reply::text(404, "404: Not Found"));
+  // curl looks up the host "http" then, which no name server is asked for.
+  check({"a scheme",
+         "http://" + printer_.address(),
+         {"info"},
+         {"hint: ip_addr takes no scheme (vandrel adds http://): write ip_addr "
+          "= \"" +
+          printer_.address() + "\""},
+         true});
+  check({"a path",
+         printer_.address() + "/",
+         {"info"},
+         {"hint: ip_addr holds a path (\"/\"): it takes a host and an optional "
+          "port only, such as \"" +
+              printer_.address() + "\"",
+          "hint: the printer answered 404 Not Found to /api/printer, not a "
+          "status report"}});
+  check({"IPv6 without brackets",
+         "::1",
+         {"info"},
+         {"hint: an IPv6 address in ip_addr goes in brackets: \"[::1]\", or "
+          "\"[::1]:8080\" with a port"}});
+  EXPECT_EQ(printer_.requests().size(), 2u);
+}
+
+TEST_F(TerminalHints, WhichFileFailed) {
+  const std::string missing = dir_.path() + "/missing.toml";
+  check({"no configuration",
+         "",
+         {"info"},
+         {"hint: there is no configuration file at " + missing +
+          " (the path given to -p)"},
+         false,
+         missing});
+  // `-p part.bgcode load printer.toml`: the two swapped.
+  const std::string print_file =
+      dir_.write_file("part.bgcode", std::string("\x80\xff\0G1", 5));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  check({"the arguments swapped",
+         "",
+         {"load", config},
+         {"hint: the configuration file " + print_file +
+          " is not UTF-8 text: -p takes the configuration, and load the file "
+          "to upload"},
+         false,
+         print_file});
+  const std::string no_upload = dir_.path() + "/nothing.bgcode";
+  check({"no file to upload",
+         printer_.address(),
+         {"load", no_upload},
+         {"hint: there is no file to upload at " + no_upload}});
+  check({"a folder to upload",
+         printer_.address(),
+         {"load", dir_.path()},
+         {"hint: the file that failed is the file to upload, " + dir_.path()}});
+  EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
+TEST_F(TerminalHints, AConfigurationThatOthersCanRead) {
+  printer_.on("GET", "/api/printer",
+              Reply::text(200, std::string(kIdleStatus)));
+  printer_.on("GET", "/api/v1/storage",
+              Reply::text(200, std::string(kUsbStorage)));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  std::filesystem::permissions(
+      config,
+      std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
+  check({"mode 644",
+         printer_.address(),
+         {"info"},
+         {"hint: " + config +
+          " holds the API key, and other users can read it (mode 644): chmod "
+          "600 " +
+          config},
+         false,
+         config});
+}
+
+class TerminalWaitLine : public TerminalRun {};
+
+TEST_F(TerminalWaitLine, SaysWhatARequestWaitsForUntilTheReplyComes) {
+  Reply late = Reply::text(200, std::string(kIdleStatus));
+  late.delay = milliseconds(2500);
+  printer_.on("GET", "/api/printer", late);
+  printer_.on("GET", "/api/v1/storage",
+              Reply::text(200, std::string(kUsbStorage)));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+
+  const RunResult on_pipe = run_vandrel({"-p", config, "info"});
+  EXPECT_EQ(on_pipe.err, "");
+  const RunResult on_tty = run_vandrel({"-p", config, "info"}, on_terminal());
+  EXPECT_EQ(on_tty.status, 0);
+  EXPECT_EQ(on_tty.out, on_pipe.out);
+  const std::vector<std::string> lines = drawn_lines(on_tty.err);
+  // Drawn after a second of waiting, and at least twice a second after.
+  ASSERT_GE(lines.size(), 3u) << on_tty.err;
+  EXPECT_EQ(lines.front(), "waiting for the printer's reply (29 s left)");
+  for (const std::string& line : lines)
+    EXPECT_TRUE(line.starts_with("waiting for the printer's reply (2")) << line;
+  // Erased when the reply came, before the report was written.
+  EXPECT_TRUE(on_tty.err.ends_with(kErase)) << on_tty.err;
+}
+
+TEST_F(TerminalWaitLine, NoEscapesWithoutATermThatTakesThem) {
+  Reply late = Reply::text(201, "ok");
+  late.delay = milliseconds(1800);
+  printer_.set_default_reply(late);
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+    const RunResult result =
+        run_vandrel({"-p", config, "print", kFileId}, on_terminal(80, term));
+    EXPECT_EQ(result.out, "ok\n");
+    EXPECT_EQ(result.err, "") << (term ? term : "(TERM unset)");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(TerminalWaitLine, ConnectingAndErasedBySignals) {
+  const SilentListener silent;
+  const std::string config = dir_.write_config("key-123", silent.address());
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    RunOptions options = on_terminal();
+    options.signal_when = SignalWhen{"\x1b[K", signal_number};
+    const RunResult result =
+        run_vandrel({"-p", config, "print", kFileId}, options);
+    EXPECT_EQ(result.status, 128 + signal_number);
+    const std::vector<std::string> lines = drawn_lines(result.err);
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+      EXPECT_EQ(line, "connecting to " + silent.address() + " (29 s left)");
+    // The signal's handler erased the line before the signal ended the
+    // process.
+    EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
+    EXPECT_LT(result.elapsed, seconds(10));
+  }
+}
+
+class TerminalProgressLine : public TerminalRun {
+ protected:
+  // Runs `load` of `size` bytes to `printer` on a terminal of `columns`.
+  RunResult load(const SlowLinkPrinter& printer, std::size_t size,
+                 RunOptions options) {
+    const std::string config = dir_.write_config("key-123", printer.address());
+    const std::string file =
+        dir_.write_file("part.bgcode", std::string(size, 'G'));
+    return run_vandrel({"-p", config, "load", file}, options);
+  }
+};
+
+TEST_F(TerminalProgressLine, WarnsAsSoonAsTheRateShowsTheUploadCannotFinish) {
+  // 4 MiB at 64 KiB/s take a minute: too slow for the 60 s bound.
+  for (const unsigned short columns : {std::uint16_t{80}, std::uint16_t{40}}) {
+    SlowLinkOptions link;
+    link.bytes_per_second = 64 * 1024;
+    const SlowLinkPrinter printer(link);
+    RunOptions options = on_terminal(columns);
+    options.signal_when =
+        SignalWhen{columns == 80 ? "too slow to finish within the 60 s limit"
+                                 : "too slow for 60 s",
+                   SIGINT};
+    const RunResult result = load(printer, 4 << 20, options);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_LT(result.elapsed, seconds(15)) << result.err;
+    EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
+    const std::vector<std::string> lines = drawn_lines(result.err);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+      EXPECT_LT(line.size(), columns) << line;
+      // What the printer took: a few of the first seconds at 64 KiB/s, not
+      // the megabytes that the system took from vandrel at once.
+      EXPECT_LE(leading_percent(line), 12) << line;
+    }
+    if (columns == 80) {
+      EXPECT_TRUE(lines.back().find(" KiB/s, ") != std::string::npos &&
+                  lines.back().find(" left; ") != std::string::npos)
+          << lines.back();
+    } else {
+      EXPECT_NE(lines.back().find(" left; too slow for 60 s"),
+                std::string::npos)
+          << lines.back();
+    }
+  }
+}
+
+TEST_F(TerminalProgressLine, WaitsForThePrinterToTakeTheRestAndToAnswer) {
+  // The system takes the whole file at once; the printer takes it only after
+  // a while, and answers after another.
+  SlowLinkOptions link;
+  link.bytes_per_second = 256 * 1024;
+  link.hold_before_body = milliseconds(2500);
+  link.reply_delay = milliseconds(1500);
+  const SlowLinkPrinter printer(link);
+  const RunResult result = load(printer, 12 * 1024, on_terminal());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("stored\nLoaded as UUID:\n"))
+      << result.out;
+  const std::vector<std::string> lines = drawn_lines(result.err);
+  const auto said = [&lines](std::string_view text) {
+    return std::count_if(lines.begin(), lines.end(), [text](const auto& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_GE(said("; waiting for the printer to take the rest and to answer (5"),
+            2)
+      << result.err;
+  EXPECT_GE(said("Uploaded 12.0 KiB; waiting for the printer's reply (5"), 2)
+      << result.err;
+  // The one phase follows the other, and the line goes when the reply comes.
+  const std::string text(result.err);
+  EXPECT_LT(text.find("take the rest"), text.find("printer's reply"));
+  EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
+  EXPECT_EQ(printer.body_bytes_read(), 12u * 1024);
+}
+
+TEST_F(TerminalProgressLine,
+       NothingWhereStandardErrorIsNoTerminalThatTakesEscapes) {
+  SlowLinkOptions link;
+  link.hold_before_body = milliseconds(1500);
+  const SlowLinkPrinter printer(link);
+  for (const RunOptions& options : {RunOptions{}, on_terminal(80, "dumb")}) {
+    const RunResult result = load(printer, 64 * 1024, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("stored\nLoaded as UUID:\n"));
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// The hint after each time-out, which only the real bounds give.
+class TerminalTimeoutSlow : public TerminalRun {
+ protected:
+  void expect_hint(const std::string& address,
+                   const std::vector<std::string>& command,
+                   const std::string& hint) {
+    std::vector<std::string> args = {"-p", dir_.write_config("k", address)};
+    args.insert(args.end(), command.begin(), command.end());
+    RunOptions options = on_terminal();
+    options.timeout = seconds(90);
+    const RunResult result = run_vandrel(args, options);
+    EXPECT_EQ(result.status, 1);
+    const std::string report = after_the_line(result.err);
+    EXPECT_TRUE(report.starts_with("Error: HttpError(")) << report;
+    EXPECT_TRUE(report.ends_with("\n" + hint + "\n")) << report;
+  }
+};
+
+TEST_F(TerminalTimeoutSlow, NoAnswerWhileConnecting) {
+  const SilentListener silent;
+  expect_hint(silent.address(), {"info"},
+              "hint: no answer from " + silent.address() +
+                  " within 30 s while connecting: check that the printer is "
+                  "on and on this network");
+}
+
+TEST_F(TerminalTimeoutSlow, ConnectedButNoReply) {
+  printer_.set_default_reply(Reply::never_answer());
+  expect_hint(printer_.address(), {"info"},
+              "hint: connected to " + printer_.address() +
+                  ", but no reply came within 30 s: the printer may be busy; "
+                  "try again");
+}
+
+TEST_F(TerminalTimeoutSlow, UploadNotAnsweredWithinItsBound) {
+  printer_.set_default_reply(Reply::never_answer());
+  expect_hint(printer_.address(),
+              {"load", dir_.write_file("part.bgcode", "G28\n")},
+              "hint: connected to " + printer_.address() +
+                  ", but the upload was not taken and answered within 60 s: "
+                  "the link is too slow for a file this large, or the printer "
+                  "is busy");
+}
+
+TEST_F(TerminalTimeoutSlow, ReplyBodyStalled) {
+  Reply stalled = Reply::text(200, "{\"telemetry\":");
+  stalled.content_length = 100;
+  stalled.ending = Reply::Ending::kHold;
+  printer_.set_default_reply(stalled);
+  expect_hint(printer_.address(), {"info"},
+              "hint: the printer's reply began, but did not end within 30 s");
+}
+
+}  // namespace
+}  // namespace vandrel::testing
