@@ -252,6 +252,11 @@ TEST_F(PrintTest, ProxyVariablesInBothCases) {
       {{{"http_proxy", via}, {"no_proxy", "127.0.0.1"}}, false},
       {{{"HTTP_PROXY", via}, {"NO_PROXY", "127.0.0.1"}}, false},
       {{{"ALL_PROXY", via}, {"NO_PROXY", "*"}}, false},
+      // Run by a CGI web server, HTTP_PROXY is a request's "Proxy" header.
+      {{{"HTTP_PROXY", via}, {"REQUEST_METHOD", "GET"}}, false},
+      {{{"http_proxy", via}, {"REQUEST_METHOD", "GET"}}, true},
+      {{{"HTTP_PROXY", nowhere}, {"ALL_PROXY", via}, {"REQUEST_METHOD", "GET"}},
+       true},
   };
   for (const Case& c : cases) {
     std::string context;

@@ -21,8 +21,8 @@ enum class StdoutTarget {
 
 struct RunOptions {
   // Variables set for the child on top of the test's environment. The proxy
-  // variables are always removed first, so that no test can reach beyond
-  // loopback by accident.
+  // variables (and REQUEST_METHOD) are always removed first, so that no test
+  // can reach beyond loopback by accident.
   std::vector<std::pair<std::string, std::string>> env;
   // Bytes fed to standard input; without them standard input is /dev/null.
   std::optional<std::string> stdin_bytes;
