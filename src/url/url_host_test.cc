@@ -57,6 +57,85 @@ TEST(UrlHostTest, AsciiPunycodeIsNotDecoded) {
   EXPECT_EQ(uts46_to_ascii("XN--ZCA.Example"), "xn--zca.example");
 }
 
+// The URL Standard's test data for ASCII domains (web-platform-tests,
+// toascii.json and urltestdata.json): lower-cased as they are, Punycode that
+// does not decode and hyphens and lengths that DNS would refuse included.
+TEST(UrlHostTest, AsciiDomainsAreLowerCasedAsTheyAre) {
+  const std::string label63 =
+      "x01234567890123456789012345678901234567890123456789012345678901x";
+  const std::string name253 =
+      "01234567890123456789012345678901234567890123456789."
+      "01234567890123456789012345678901234567890123456789."
+      "01234567890123456789012345678901234567890123456789."
+      "01234567890123456789012345678901234567890123456789."
+      "0123456789012345678901234567890123456789012345678.";
+  const struct {
+    std::string input;
+    std::string host;  // empty: the host parser fails
+  } cases[] = {
+      {"aa--", "aa--"},
+      {"ab--c", "ab--c"},
+      {"-x", "-x"},
+      {"-x.xn--zca", "-x.xn--zca"},
+      {"x-.xn--zca", "x-.xn--zca"},
+      {"x..xn--zca", "x..xn--zca"},
+      {"xn--a", "xn--a"},
+      {"xn--a.xn--zca", "xn--a.xn--zca"},
+      {"xn--ls8h=", "xn--ls8h="},
+      {"xn--zca.xn--zca", "xn--zca.xn--zca"},
+      {"ab--c.xn--zca", "ab--c.xn--zca"},
+      {"xn--1ug.example", "xn--1ug.example"},
+      {"xn--a-yoc", "xn--a-yoc"},
+      {"xn--zn7c.com", "xn--zn7c.com"},
+      {label63, label63},
+      {label63 + ".xn--zca", label63 + ".xn--zca"},
+      {name253 + "x", name253 + "x"},
+      {name253 + "xn--zca", name253 + "xn--zca"},
+      {"\x1flookout.net", ""},
+      {"gOoGle.com", "google.com"},
+      {"-foo.bar.com", "-foo.bar.com"},
+      {"foo-.bar.com", "foo-.bar.com"},
+      {"ab--cd.com", "ab--cd.com"},
+      {"xn--0.com", "xn--0.com"},
+      {"a.b.c.XN--pokxncvks", "a.b.c.xn--pokxncvks"},
+      {"10.0.0.xN--pokxncvks", "10.0.0.xn--pokxncvks"},
+      {"xn--", "xn--"},
+  };
+  for (const auto& c : cases) {
+    const auto host = parse_host(c.input);
+    if (c.host.empty()) {
+      EXPECT_FALSE(host) << escape_controls(c.input);
+    } else {
+      EXPECT_EQ(host, c.host) << c.input;
+    }
+  }
+}
+
+// The sub-delimiters ("!$&'()*+,;=") are domain code points, in labels of
+// their own, in "xn--" labels, and where UTS #46 maps a character to them;
+// the Standard's test data (IdnaTestV2.json, toascii.json).
+TEST(UrlHostTest, SubDelimitersStayInTheDomain) {
+  const struct {
+    std::string_view input;
+    std::string_view host;
+  } cases[] = {
+      {"$", "$"},
+      {"a%24b", "a$b"},
+      {"xn--ls8h=", "xn--ls8h="},
+      {"\u2477.four", "(4).four"},
+      {"\u2477.FOUR", "(4).four"},
+      {"(4).four", "(4).four"},
+      {"3,.xn--zca344lmif", "3,.xn--zca344lmif"},
+      {"xn--n433d.1,", "xn--n433d.1,"},
+      {"xn--0s9c.xn--5,-81t", "xn--0s9c.xn--5,-81t"},
+  };
+  for (const auto& c : cases) {
+    const auto host = parse_host(c.input);
+    ASSERT_TRUE(host) << c.input << ": " << host.error();
+    EXPECT_EQ(*host, c.host) << c.input;
+  }
+}
+
 TEST(UrlHostTest, NonAsciiDomainsGoThroughUts46) {
   const struct {
     std::string_view input;
