@@ -250,26 +250,32 @@ TEST_F(LocalIoTest, StandardOutputThatCannotBeWritten) {
     std::vector<std::string> args;
     int status;
     std::string err;
+    std::size_t requests;  // that reach the printer
   };
   const std::vector<std::string> print = {"-p", config, "print", kFileId};
+  const std::vector<std::string> info = {"-p", config, "info"};
+  const std::string closed =
+      "vandrel: cannot write standard output: Bad file descriptor\n";
+  const std::string full =
+      "vandrel: cannot write standard output: No space left on device\n";
   const Case cases[] = {
-      {StdoutTarget::kClosed, print, 1,
-       "vandrel: cannot write standard output: Bad file descriptor\n"},
-      {StdoutTarget::kFull, print, 1,
-       "vandrel: cannot write standard output: No space left on device\n"},
-      {StdoutTarget::kFull,
-       {"--help"},
-       1,
-       "vandrel: cannot write standard output: No space left on device\n"},
+      {StdoutTarget::kClosed, print, 1, closed, 1},
+      {StdoutTarget::kFull, print, 1, full, 1},
+      {StdoutTarget::kFull, {"--help"}, 1, full, 0},
+      // The status block of info cannot be written: the storages are not
+      // asked for.
+      {StdoutTarget::kClosed, info, 1, closed, 1},
+      {StdoutTarget::kFull, info, 1, full, 1},
       // A broken pipe ends the process by SIGPIPE, as it ends cat.
-      {StdoutTarget::kReaderGone, print, 128 + SIGPIPE, ""},
-      {StdoutTarget::kReaderGone, {"-p", config, "info"}, 128 + SIGPIPE, ""},
+      {StdoutTarget::kReaderGone, print, 128 + SIGPIPE, "", 1},
+      {StdoutTarget::kReaderGone, info, 128 + SIGPIPE, "", 1},
       // Nothing to write: nothing fails.
       {StdoutTarget::kClosed,
        {"-p", dir_.path() + "/missing.toml", "info"},
        1,
        "Error: FileError(not found: No such file or directory (os error "
-       "2))\n"},
+       "2))\n",
+       0},
   };
   printer_.on("GET", "/api/printer",
               Reply::text(200,
@@ -279,12 +285,15 @@ TEST_F(LocalIoTest, StandardOutputThatCannotBeWritten) {
   printer_.on("GET", "/api/v1/storage",
               Reply::text(200, R"({"storage_list":[]})", "application/json"));
   for (const Case& c : cases) {
+    const std::size_t before = printer_.requests().size();
     RunOptions options;
     options.stdout_target = c.target;
     const RunResult result = run_vandrel(c.args, options);
     EXPECT_EQ(result.status, c.status) << c.args.back();
     EXPECT_EQ(result.err, c.err) << c.args.back();
     EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(printer_.requests().size(), before + c.requests)
+        << c.args.back() << " " << result.err;
   }
 }
 
