@@ -11,6 +11,7 @@
 #include <span>
 #include <utility>
 
+#include "printer/json_messages.h"
 #include "printer/json_number.h"
 
 namespace vandrel {
@@ -120,24 +121,6 @@ bool has_surrogate(std::string_view text) {
   return false;
 }
 
-// Returns the line and the column (both counted from 1) of the character at
-// `offset`; columns count characters, not bytes.
-std::pair<std::size_t, std::size_t> locate(std::string_view text,
-                                           std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      ++line;
-      column = 1;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return {line, column};
-}
-
 // ---------------------------------------------------------------------------
 // The reader's input.
 
@@ -170,63 +153,6 @@ class ReplyStream {
 // ---------------------------------------------------------------------------
 // The decoder.
 
-// One JSON value as the reader announces it; a container only by its start.
-struct Value {
-  enum class Type { kNull, kBool, kNumber, kString, kObject, kArray };
-  Type type;
-  std::string_view text = {};  // a string's decoded content, a number's text
-  bool boolean = false;
-};
-
-// The first 64 bytes of `text`, cut at a character boundary (the text is
-// valid UTF-8 once the reader has decoded it).
-std::string_view shortened(std::string_view text) {
-  constexpr std::size_t kShown = 64;
-  if (text.size() <= kShown) return text;
-  std::size_t end = kShown;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  return text.substr(0, end);
-}
-
-// Returns the description of `value` in invalid-type messages, e.g.
-// "string \"60\"", "number `60`", "null", "map".
-std::string describe(const Value& value) {
-  switch (value.type) {
-    case Value::Type::kNull:
-      return "null";
-    case Value::Type::kBool:
-      return value.boolean ? "boolean `true`" : "boolean `false`";
-    case Value::Type::kNumber:
-      return "number `" + std::string(shortened(value.text)) + "`" +
-             (shortened(value.text).size() < value.text.size() ? "..." : "");
-    case Value::Type::kString: {
-      // A printer may send megabytes where a number belongs; the report line
-      // shows the start of it.
-      const std::string_view shown = shortened(value.text);
-      std::string text = "string \"";
-      for (char c : shown) {
-        if (c == '"' || c == '\\') text += '\\';
-        text += c;
-      }
-      return text + (shown.size() < value.text.size() ? "\"..." : "\"");
-    }
-    case Value::Type::kObject:
-      return "map";
-    case Value::Type::kArray:
-      return "sequence";
-  }
-  return "value";
-}
-
-// Returns the expectation of a record's too-short array form, e.g. "struct
-// Info with 2 elements".
-std::string array_expectation(const Layout& record) {
-  const std::size_t count = record.members.size();
-  return std::string(record.expectation) + " with " + std::to_string(count) +
-         (count == 1 ? " element" : " elements");
-}
-
 // Decodes one record from the reader's events into `target`, whose layout is
 // `root`. Each handler returns false at the first failure, which ends the
 // parse; failure() then says what failed and where.
@@ -247,18 +173,18 @@ class Decoder {
   // The reader calls the bracket events before it takes the bracket, and the
   // others after it has taken the whole token: either way the failure lies at
   // the token's last character.
-  bool Null() { return on_value(taken(), {Value::Type::kNull}); }
+  bool Null() { return on_value(taken(), {JsonValue::Type::kNull}); }
   bool Bool(bool b) {
-    return on_value(taken(), {.type = Value::Type::kBool, .boolean = b});
+    return on_value(taken(), {.type = JsonValue::Type::kBool, .boolean = b});
   }
   bool RawNumber(const Ch* text, rapidjson::SizeType length, bool) {
-    return on_value(taken(), {Value::Type::kNumber, {text, length}});
+    return on_value(taken(), {JsonValue::Type::kNumber, {text, length}});
   }
   bool String(const Ch* text, rapidjson::SizeType length, bool) {
-    return on_string(taken(), {Value::Type::kString, {text, length}});
+    return on_string(taken(), {JsonValue::Type::kString, {text, length}});
   }
-  bool StartObject() { return on_value(ahead(), {Value::Type::kObject}); }
-  bool StartArray() { return on_value(ahead(), {Value::Type::kArray}); }
+  bool StartObject() { return on_value(ahead(), {JsonValue::Type::kObject}); }
+  bool StartArray() { return on_value(ahead(), {JsonValue::Type::kArray}); }
   bool Key(const Ch* text, rapidjson::SizeType length, bool) {
     return on_key(taken(), {text, length});
   }
@@ -294,21 +220,21 @@ class Decoder {
   // Skipping the value of an unknown key: the reader has checked its syntax,
   // so counting its depth is all that is left to do.
   bool skipping() const { return skip_next_ || skip_depth_ > 0; }
-  void skip(const Value& value) {
-    const bool opens =
-        value.type == Value::Type::kObject || value.type == Value::Type::kArray;
+  void skip(const JsonValue& value) {
+    const bool opens = value.type == JsonValue::Type::kObject ||
+                       value.type == JsonValue::Type::kArray;
     skip_next_ = false;
     if (opens) ++skip_depth_;
   }
 
-  bool on_string(std::size_t offset, const Value& value) {
+  bool on_string(std::size_t offset, const JsonValue& value) {
     if (has_surrogate(value.text)) {
-      return fail(offset, "unpaired surrogate in \\u escape");
+      return fail(offset, kUnpairedSurrogate);
     }
     return on_value(offset, value);
   }
 
-  bool on_value(std::size_t offset, const Value& value) {
+  bool on_value(std::size_t offset, const JsonValue& value) {
     if (skipping()) {
       skip(value);
       return true;
@@ -321,7 +247,7 @@ class Decoder {
         layout = parent->layout->element;
       } else if (parent->array_form) {
         if (parent->count == parent->layout->members.size()) {
-          return fail(offset, "trailing characters");
+          return fail(offset, kTrailingCharacters);
         }
         member = &parent->layout->members[parent->count++];
         layout = member->layout;
@@ -331,8 +257,7 @@ class Decoder {
       }
     }
     if (!accepts(*layout, value.type)) {
-      return fail(offset, "invalid type: " + describe(value) + ", expected " +
-                              std::string(layout->expectation));
+      return fail(offset, invalid_type_message(value, layout->expectation));
     }
 
     void* target = root_target_;
@@ -346,7 +271,7 @@ class Decoder {
         // Point at the number's first character, as the reader does for
         // numbers beyond its own limits.
         if (!number) {
-          return fail(offset + 1 - value.text.size(), "number out of range");
+          return fail(offset + 1 - value.text.size(), kNumberOutOfRange);
         }
         *static_cast<float*>(target) = *number;
         break;
@@ -356,31 +281,33 @@ class Decoder {
         break;
       case ValueKind::kRecord:
       case ValueKind::kList:
-        frames_.push_back({.layout = layout,
-                           .target = target,
-                           .array_form = value.type == Value::Type::kArray});
+        frames_.push_back(
+            {.layout = layout,
+             .target = target,
+             .array_form = value.type == JsonValue::Type::kArray});
         break;
     }
     return true;
   }
 
-  static bool accepts(const Layout& layout, Value::Type type) {
+  static bool accepts(const Layout& layout, JsonValue::Type type) {
     switch (layout.kind) {
       case ValueKind::kFloat:
-        return type == Value::Type::kNumber;
+        return type == JsonValue::Type::kNumber;
       case ValueKind::kText:
-        return type == Value::Type::kString;
+        return type == JsonValue::Type::kString;
       case ValueKind::kRecord:
-        return type == Value::Type::kObject || type == Value::Type::kArray;
+        return type == JsonValue::Type::kObject ||
+               type == JsonValue::Type::kArray;
       case ValueKind::kList:
-        return type == Value::Type::kArray;
+        return type == JsonValue::Type::kArray;
     }
     return false;
   }
 
   bool on_key(std::size_t offset, std::string_view key) {
     if (has_surrogate(key)) {
-      return fail(offset, "unpaired surrogate in \\u escape");
+      return fail(offset, kUnpairedSurrogate);
     }
     if (skipping()) return true;
     // The reader only gives keys inside objects, and the only objects outside
@@ -391,8 +318,7 @@ class Decoder {
       if (members[i].key != key) continue;
       const std::uint32_t bit = std::uint32_t{1} << i;
       if ((record.filled & bit) != 0) {
-        return fail(offset,
-                    "duplicate field `" + std::string(members[i].key) + "`");
+        return fail(offset, duplicate_field_message(members[i].key));
       }
       record.filled |= bit;
       record.pending = &members[i];
@@ -411,14 +337,13 @@ class Decoder {
     const std::span<const Member> members = frame.layout->members;
     if (frame.layout->kind == ValueKind::kRecord) {
       if (frame.array_form && frame.count < members.size()) {
-        return fail(offset, "invalid length " + std::to_string(frame.count) +
-                                ", expected " +
-                                array_expectation(*frame.layout));
+        return fail(offset, invalid_length_message(frame.count,
+                                                   frame.layout->expectation,
+                                                   members.size()));
       }
       for (std::size_t i = 0; !frame.array_form && i < members.size(); ++i) {
         if ((frame.filled & (std::uint32_t{1} << i)) == 0) {
-          return fail(offset,
-                      "missing field `" + std::string(members[i].key) + "`");
+          return fail(offset, missing_field_message(members[i].key));
         }
       }
     }
@@ -434,58 +359,6 @@ class Decoder {
   std::size_t skip_depth_ = 0;  // containers open inside a skipped value
   std::optional<Failure> failure_;
 };
-
-// Returns the message for a syntax error of the reader, found at `offset`.
-std::string syntax_message(rapidjson::ParseErrorCode code,
-                           std::string_view text, std::size_t offset) {
-  const bool at_end = offset >= text.size();
-  const bool control_character =
-      !at_end && static_cast<unsigned char>(text[offset]) < 0x20;
-  switch (code) {
-    case rapidjson::kParseErrorDocumentEmpty:
-    case rapidjson::kParseErrorValueInvalid:
-      return at_end ? "EOF while parsing a value" : "expected value";
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-      return "trailing characters";
-    case rapidjson::kParseErrorObjectMissName:
-      return at_end ? "EOF while parsing an object" : "key must be a string";
-    case rapidjson::kParseErrorObjectMissColon:
-      return at_end ? "EOF while parsing an object" : "expected `:`";
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-      return at_end ? "EOF while parsing an object" : "expected `,` or `}`";
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-      return at_end ? "EOF while parsing a list" : "expected `,` or `]`";
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-      return "invalid \\u escape";
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-      return "unpaired surrogate in \\u escape";
-    case rapidjson::kParseErrorStringEscapeInvalid:
-    case rapidjson::kParseErrorStringMissQuotationMark:
-      // The reader gives these codes for a control character in a string
-      // too; a '\0' there is one it takes for the end of the text.
-      if (at_end) return "EOF while parsing a string";
-      if (control_character) {
-        return "control character (\\u0000-\\u001F) found while parsing a "
-               "string";
-      }
-      return "invalid escape";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-      return "invalid UTF-8 in string";
-    case rapidjson::kParseErrorNumberTooBig:
-      return "number out of range";
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-      return at_end ? "EOF while parsing a value" : "invalid number";
-    default:
-      return "syntax error";
-  }
-}
-
-Error json_error(std::string message, std::string_view text,
-                 std::size_t offset) {
-  const auto [line, column] = locate(text, offset);
-  return Error::json_error({std::move(message), line, column});
-}
 
 // Decodes `text` as a whole into a record of `layout`.
 template <typename Record>
@@ -511,7 +384,7 @@ Result<Record> decode(std::string_view text, const Layout& layout) {
   }
   // The reader stops silently at a '\0' after the value.
   if (stream.Tell() < text.size()) {
-    return fail(json_error("trailing characters", text, stream.Tell()));
+    return fail(json_error(kTrailingCharacters, text, stream.Tell()));
   }
   return record;
 }
