@@ -9,14 +9,13 @@
 #include "fake_printer.h"
 #include "http/curl_library.h"
 #include "http/http_client.h"
+#include "printer_fixtures.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
 #include "text/icu_library.h"
 
 namespace vandrel::testing {
 namespace {
-
-constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
 
 class LazyLibraryTest : public ::testing::Test {
  protected:

@@ -9,9 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "http/http_client.h"
-
 namespace vandrel {
+
+// The two phases of a request without a time-out of its own.
+struct HttpPhaseTimeouts {
+  // From sending until the reply head has arrived, connecting included.
+  std::chrono::milliseconds head = std::chrono::seconds(30);
+  // From the reply head until the end of the body.
+  std::chrono::milliseconds body = std::chrono::seconds(30);
+};
 
 // Returns e.g. "30 s" or "1500 ms".
 std::string describe_duration(std::chrono::milliseconds duration);

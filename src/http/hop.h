@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http/http_client.h"
+#include "http/message.h"
 #include "url/url.h"
 
 namespace vandrel {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "http/http_client.h"
+#include "http/message.h"
 
 namespace vandrel {
 namespace {
