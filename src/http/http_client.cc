@@ -6,13 +6,14 @@
 // progress callback, since curl has only a total one (deadlines.h).
 #include "http/http_client.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "http/basic_auth.h"
-#include "http/curl_library.h"
 #include "http/deadlines.h"
 #include "http/header_rules.h"
 #include "http/hop.h"
@@ -46,6 +47,27 @@ const char* method_name(HttpMethod method) {
 Error http_error(Stage stage, std::string url, std::string cause) {
   return Error::http_error(
       HttpFailure{stage, std::move(url), std::move(cause)});
+}
+
+struct CurlEasyDeleter {
+  void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+struct CurlListDeleter {
+  void operator()(curl_slist* list) const noexcept {
+    curl_slist_free_all(list);
+  }
+};
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+// Appends `line` to `list`; false when curl is out of memory.
+bool append(CurlList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) return false;
+  static_cast<void>(list.release());
+  list.reset(grown);
+  return true;
 }
 
 // What the callbacks of one curl_easy_perform share with send().
@@ -141,7 +163,7 @@ class Options {
   explicit Options(CURL* easy) : easy_(easy) {}
   template <typename T>
   void set(CURLoption option, T value) {
-    if (result_ == CURLE_OK) result_ = curl().easy_setopt(easy_, option, value);
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(easy_, option, value);
   }
   CURLcode result() const { return result_; }
 
@@ -200,14 +222,14 @@ Error transfer_error(CURLcode code, const Transfer& transfer,
                       "or memory ran out");
   }
   const std::string cause =
-      transfer.error[0] != '\0' ? transfer.error : curl().easy_strerror(code);
+      transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(code);
   // curl refuses a URL before it connects.
   return http_error(code == CURLE_URL_MALFORMAT ? Stage::kBuild : stage,
                     url_text, cause);
 }
 
 struct ResetAfterHop {
-  ~ResetAfterHop() { curl().easy_reset(easy); }
+  ~ResetAfterHop() { curl_easy_reset(easy); }
   CURL* easy;
 };
 
@@ -223,7 +245,7 @@ CURLcode set_up_hop(CURL* easy, const Hop& hop, const std::string& url_text,
 
   // A reset keeps the connection cache, so the next request of the run
   // reuses the open connection.
-  curl().easy_reset(easy);
+  curl_easy_reset(easy);
   Options options(easy);
   options.set(CURLOPT_ERRORBUFFER, transfer.error);
   options.set(CURLOPT_URL, url_text.c_str());
@@ -271,26 +293,25 @@ CURLcode set_up_hop(CURL* easy, const Hop& hop, const std::string& url_text,
 
 }  // namespace
 
-// A client sets libcurl up when it sends its first request. libcurl's global
-// state is reference-counted by curl itself: each client that has set it up
-// holds one reference.
+// A client sets libcurl up when it sends its first request, so that a run
+// that sends none (a file that cannot be read) does not start OpenSSL.
+// libcurl's global state is reference-counted by curl itself: each client that
+// has set it up holds one reference.
 struct HttpClient::Handle {
   explicit Handle(HttpPhaseTimeouts timeouts) : phases(timeouts) {}
   ~Handle() {
     easy.reset();
-    if (global) curl().global_cleanup();
+    if (global) curl_global_cleanup();
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
-  // Makes the easy handle, loading libcurl first if need be. Returns why that
-  // failed, or nothing once the handle is there.
+  // Makes the easy handle. Returns why that failed, or nothing once the
+  // handle is there.
   std::optional<std::string> set_up() {
     if (easy) return std::nullopt;
-    if (const auto& library = curl_library(); !library)
-      return "libcurl could not be loaded: " + library.error();
-    if (!global) global = curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (global) easy.reset(curl().easy_init());
+    if (!global) global = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (global) easy.reset(curl_easy_init());
     if (!easy) return "libcurl could not be set up";
     return std::nullopt;
   }
@@ -343,15 +364,15 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
             set_up_hop(easy, hop, url_text, headers, proxy_headers, transfer);
         code != CURLE_OK) {
       return fail(
-          http_error(Stage::kBuild, url_text, curl().easy_strerror(code)));
+          http_error(Stage::kBuild, url_text, curl_easy_strerror(code)));
     }
-    if (const CURLcode code = curl().easy_perform(easy); code != CURLE_OK)
+    if (const CURLcode code = curl_easy_perform(easy); code != CURLE_OK)
       return fail(transfer_error(code, transfer, url_text));
 
     long status = 0;
-    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
-    curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
     if (is_redirect_status(status) && location != nullptr) {
       if (redirects == kMaxRedirects) {
         return fail(http_error(Stage::kRedirect, url_text,
@@ -372,7 +393,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     }
 
     char* content_type = nullptr;
-    curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &content_type);
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &content_type);
     HttpReply reply;
     reply.status = static_cast<int>(status);
     if (content_type != nullptr) reply.content_type = content_type;
