@@ -16,8 +16,8 @@ namespace vandrel {
 // Whether `encoding` is one of the legacy multi-byte encodings.
 bool is_multi_byte(Encoding encoding);
 
-// Appends `bytes` decoded by the multi-byte `encoding`. Without ICU, what needs
-// its tables becomes U+FFFD.
+// Appends `bytes` decoded by the multi-byte `encoding`. If ICU cannot open a
+// converter, what needs its tables becomes U+FFFD.
 void decode_multi_byte(std::string_view bytes, Encoding encoding,
                        std::string& text);
 

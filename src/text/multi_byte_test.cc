@@ -10,7 +10,7 @@
 #include "base/utf8.h"
 #include "decode_case.h"
 #include "fnv1a.h"
-#include "text/encoding.h"
+#include "text/decode.h"
 
 namespace vandrel {
 namespace {
