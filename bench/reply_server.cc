@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "printer_fixtures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -44,15 +46,6 @@ using Clock = std::chrono::steady_clock;
 // What a printer of the kind answers, with its usual members; the tool reads
 // only a few of them.
 constexpr int kWorkers = 8;
-
-constexpr std::string_view kPrinterJson =
-    R"({"telemetry":{"temp-bed":60.0,"temp-nozzle":215.5,"print-speed":100,)"
-    R"("z-height":0.2,"material":"PLA"},"temperature":{"tool0":{"actual":215.5,)"
-    R"("target":215.0,"display":215.0,"offset":0},"bed":{"actual":60.0,)"
-    R"("target":60.0,"offset":0}},"state":{"text":"Printing","flags":)"
-    R"({"operational":true,"paused":false,"printing":true,"cancelling":false,)"
-    R"("pausing":false,"sdReady":true,"error":false,"ready":true,)"
-    R"("closedOnError":false,"busy":true}}})";
 
 constexpr std::string_view kStorageJson =
     R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
@@ -184,7 +177,7 @@ std::string stats_text() {
 // request asks for the end.
 void serve_requests(int fd, std::vector<char>& buffer) {
   static const std::string printer_reply =
-      chunked_reply("200 OK", kPrinterJson);
+      chunked_reply("200 OK", vandrel::testing::kPrintingStatus);
   static const std::string storage_reply =
       chunked_reply("200 OK", kStorageJson);
   static const std::string created_reply = fixed_reply("201 Created", "");

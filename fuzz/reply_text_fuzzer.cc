@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "text/encoding.h"
+#include "text/decode.h"
 #include "text/text_decoder.h"
 
 namespace {

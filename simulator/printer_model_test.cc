@@ -8,24 +8,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "printer_fixtures.h"
 #include "temp_dir.h"
 
 namespace vandrel::sim {
 namespace {
 
+using testing::kIdleStatus;
+using testing::kUsbStorage;
+
 using std::chrono::seconds;
 using Clock = PrinterModel::Clock;
 
 constexpr const char* kKey = "secret";
-
-constexpr std::string_view kIdleStatus =
-    R"({"telemetry":{"temp-bed":24.0,"temp-nozzle":24.0,"print-speed":100,)"
-    R"("z-height":0.0,"material":"PLA"},"temperature":{"tool0":{"actual":24.0,)"
-    R"("target":0.0,"display":0.0,"offset":0},"bed":{"actual":24.0,)"
-    R"("target":0.0,"offset":0}},"state":{"text":"Operational","flags":{)"
-    R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
-    R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
-    R"("ready":true,"busy":false}}})";
 
 class PrinterModelTest : public ::testing::Test {
  protected:
@@ -110,10 +105,7 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
       {request("GET", "/api/printer"), 200, std::string(kIdleStatus), false},
       {request("GET", "/api/printer?x=1"), 200, std::string(kIdleStatus),
        false},
-      {request("GET", "/api/v1/storage"), 200,
-       R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
-       R"("read_only":false,"available":true}]})",
-       false},
+      {request("GET", "/api/v1/storage"), 200, std::string(kUsbStorage), false},
       {request("GET", "/api/printer", {{"x-api-key", kKey}}), 200, "*", false},
       {request("GET", "/api/printer", {{"X-Api-Key", "Secret"}}), 401,
        "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "

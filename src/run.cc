@@ -12,6 +12,7 @@
 #include "base/line_output.h"
 #include "base/standard_streams.h"
 #include "cli/cli.h"
+#include "commands/print_file.h"
 #include "commands/show_info.h"
 #include "commands/upload_file.h"
 #include "config/config.h"
@@ -36,18 +37,33 @@ void report(const Error& error) {
             "Error: " + escape_controls(error.to_string()) + "\n");
 }
 
+// The overloaded call operators of `Lambdas`, for std::visit.
+template <typename... Lambdas>
+struct Overloaded : Lambdas... {
+  using Lambdas::operator()...;
+};
+
 Status run(const Cli& cli, LineOutput& out) {
   Result<Config> config = read_config(cli.printer_config);
   if (!config) return fail(std::move(config.error()));
-  if (!accept_model(*config, out)) return {};
+  if (!accept_model(*config)) {
+    out.write("Unrecognized printer type\n");
+    return {};
+  }
   Prusa prusa(config->printer);
-  if (std::holds_alternative<InfoCommand>(cli.command)) {
-    return show_info(prusa, out);
-  }
-  if (const auto* load = std::get_if<LoadCommand>(&cli.command)) {
-    return upload_file(prusa, load->filepath, load->print_immediately, out);
-  }
-  return prusa.try_print_file(std::get<PrintCommand>(cli.command).file_id, out);
+  // A command without a case here does not compile.
+  return std::visit(
+      Overloaded{
+          [&](const InfoCommand&) { return show_info(prusa, out); },
+          [&](const LoadCommand& load) {
+            return upload_file(prusa, load.filepath, load.print_immediately,
+                               out);
+          },
+          [&](const PrintCommand& print) {
+            return print_file(prusa, print.file_id, out);
+          },
+      },
+      cli.command);
 }
 
 }  // namespace

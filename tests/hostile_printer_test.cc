@@ -24,6 +24,7 @@
 
 #include "fake_printer.h"
 #include "http/http_client.h"
+#include "printer_fixtures.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
 
@@ -35,9 +36,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
-constexpr const char* kPath =
-    "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 // What a run may hold at its peak: a body up to the cap and room besides.
 constexpr std::size_t kMemoryBound = kMaxReplyBody + 64 * kMiB;

@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "fake_printer.h"
+#include "printer_fixtures.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
 
 namespace vandrel::testing {
 namespace {
 
-// What the printer really sends: compact JSON with more keys than vandrel
-// reads.
-constexpr const char* kPrinterReply =
-    R"({"telemetry":{"temp-bed":60.0,"temp-nozzle":215.5,"print-speed":100,)"
-    R"("z-height":1.8,"material":"PLA"},"temperature":{"tool0":{"actual":215.5,)"
-    R"("target":215.0,"display":0.0,"offset":0},"bed":{"actual":60.0,"target":60.0,)"
-    R"("offset":0}},"state":{"text":"Printing","flags":{"operational":true,)"
-    R"("paused":false,"printing":true,"cancelling":false,"pausing":false,)"
-    R"("sdReady":false,"error":false,"closedOnError":false,"ready":true,"busy":true}}})";
 constexpr const char* kStorageReply =
     R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB","read_only":false,)"
     R"("available":true},{"path":"/flash/","name":"Internal","type":"LOCAL",)"
@@ -31,8 +23,8 @@ constexpr const char* kStatusBlock =
     "--------------------\n\n";
 
 // JSON as the printer serves it: chunked, on a connection that stays open.
-Reply json(std::string body, int status = 200) {
-  Reply reply = Reply::text(status, std::move(body), "application/json");
+Reply json(std::string_view body, int status = 200) {
+  Reply reply = Reply::text(status, std::string(body), "application/json");
   reply.framing = Reply::Framing::kChunked;
   reply.chunk_sizes = {7, 100};
   return reply;
@@ -50,7 +42,7 @@ class InfoTest : public ::testing::Test {
 };
 
 TEST_F(InfoTest, WorkedExampleByteForByte) {
-  printer_.on("GET", "/api/printer", json(kPrinterReply));
+  printer_.on("GET", "/api/printer", json(kPrintingStatus));
   printer_.on("GET", "/api/v1/storage", json(kStorageReply));
 
   const RunResult result = run_info();
@@ -84,7 +76,8 @@ TEST_F(InfoTest, RepliesThatDecode) {
     std::string storage_reply;
     std::string out;
   } cases[] = {
-      {"no storage", kPrinterReply, R"({"storage_list":[]})", kStatusBlock},
+      {"no storage", std::string(kPrintingStatus), R"({"storage_list":[]})",
+       kStatusBlock},
       {"array forms, integral and negative zero", R"([[-0, 215], ["Idle"]])",
        R"([[["/usb/", "usb"]]])",
        "\n--------------------\nSTATE:\tIdle\nNOZZLE:\t215\nBED:\t-0\n"
@@ -129,7 +122,7 @@ TEST_F(InfoTest, FailuresKeepWhatWasPrintedBefore) {
       {"an HTML error page", Reply::text(500, "<html>oops</html>", "text/html"),
        json(kStorageReply), "",
        "Error: JsonError(expected value at line 1 column 1)\n"},
-      {"a bad storage anywhere prints no storage block", json(kPrinterReply),
+      {"a bad storage anywhere prints no storage block", json(kPrintingStatus),
        json(
            R"({"storage_list":[{"path":"/usb/","name":"usb"},{"path":"/x/","name":null}]})"),
        kStatusBlock,
@@ -148,7 +141,7 @@ TEST_F(InfoTest, FailuresKeepWhatWasPrintedBefore) {
 }
 
 TEST_F(InfoTest, SecondRequestFailingLeavesTheStatusBlock) {
-  printer_.on("GET", "/api/printer", json(kPrinterReply));
+  printer_.on("GET", "/api/printer", json(kPrintingStatus));
   Reply cut = json(kStorageReply);
   cut.cut_after = 10;
   cut.ending = Reply::Ending::kReset;
@@ -185,7 +178,7 @@ TEST(InfoNoPrinterTest, NothingListeningIsAnHttpError) {
 TEST(InfoTimeoutSlow, SilentSecondReplyTimesOutAfterThirtySeconds) {
   TempDir dir;
   FakePrinter printer;
-  printer.on("GET", "/api/printer", json(kPrinterReply));
+  printer.on("GET", "/api/printer", json(kPrintingStatus));
   printer.on("GET", "/api/v1/storage", Reply::never_answer());
   RunOptions options;
   options.timeout = std::chrono::seconds(50);

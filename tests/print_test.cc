@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_printer.h"
+#include "printer_fixtures.h"
 #include "run_vandrel.h"
 #include "temp_dir.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
-constexpr const char* kPath =
-    "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
 
 // The header lines of `request` as "name: value", in order, names with their
 // case as sent.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "printer_fixtures.h"
 #include "raw_client.h"
 #include "run_vandrel.h"
 #include "scripted_reply.h"
@@ -22,17 +23,6 @@ namespace {
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kIdleStatus =
-    R"({"telemetry":{"temp-bed":24.0,"temp-nozzle":24.0,"print-speed":100,)"
-    R"("z-height":0.0,"material":"PLA"},"temperature":{"tool0":{"actual":24.0,)"
-    R"("target":0.0,"display":0.0,"offset":0},"bed":{"actual":24.0,)"
-    R"("target":0.0,"offset":0}},"state":{"text":"Operational","flags":{)"
-    R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
-    R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
-    R"("ready":true,"busy":false}}})";
-constexpr std::string_view kStorage =
-    R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
-    R"("read_only":false,"available":true}]})";
 constexpr const char* kName = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
 
 // `body` in chunks of 256 bytes, as the simulator sends JSON.
@@ -99,14 +89,15 @@ TEST(Simulator, ServesTheStatusChunkedOnAKeptAliveConnection) {
   EXPECT_EQ(client.read_until("\r\n0\r\n\r\n"),
             json_head + chunked(kIdleStatus));
   client.send_bytes(get("/api/v1/storage"));
-  EXPECT_EQ(client.read_until("\r\n0\r\n\r\n"), json_head + chunked(kStorage));
+  EXPECT_EQ(client.read_until("\r\n0\r\n\r\n"),
+            json_head + chunked(kUsbStorage));
   // Asked to close, it sends a length instead and closes.
   client.send_bytes(get("/api/v1/storage", "Connection: close\r\n"));
   EXPECT_EQ(client.read_until(),
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
             "Content-Length: " +
-                std::to_string(kStorage.size()) +
-                "\r\nConnection: close\r\n\r\n" + std::string(kStorage));
+                std::to_string(kUsbStorage.size()) +
+                "\r\nConnection: close\r\n\r\n" + std::string(kUsbStorage));
 }
 
 TEST(Simulator, ChallengesRequestsWithoutTheRightKey) {
@@ -245,7 +236,7 @@ TEST(Simulator, ListensOnTheAddressAndPortItIsGiven) {
     EXPECT_TRUE(sim.address().starts_with(c.address)) << sim.address_line();
     RawClient client(sim.port(), c.host);
     client.send_bytes(get("/api/v1/storage", "Connection: close\r\n"));
-    EXPECT_TRUE(client.read_until().ends_with(kStorage)) << c.host;
+    EXPECT_TRUE(client.read_until().ends_with(kUsbStorage)) << c.host;
   }
 }
 

@@ -1,4 +1,5 @@
-// The well-formedness rules of Unicode's table 3-7 (RFC 3629), byte by byte.
+// The well-formedness rules of Unicode's table 3-7 (RFC 3629), byte by byte,
+// and U+FFFD for each maximal subpart of an ill-formed sequence.
 #include "base/utf8.h"
 
 namespace vandrel {
@@ -14,39 +15,42 @@ bool is_trail_surrogate(char16_t unit) {
 
 }  // namespace
 
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
-  const auto byte_at = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte_at(pos);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  // The range of the second byte depends on the lead byte: it excludes the
-  // overlong forms (E0, F0), the surrogates (ED) and values above U+10FFFF
-  // (F4).
-  unsigned char second_min = 0x80;
-  unsigned char second_max = 0xBF;
+Utf8Unit next_utf8_unit(std::string_view text, std::size_t pos) {
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return {1, true};
+  // How many bytes follow the lead byte, and the range of the first of them:
+  // it excludes the overlong forms (E0, F0), the surrogates (ED) and values
+  // above U+10FFFF (F4). Every later byte is 0x80 to 0xBF.
+  std::size_t trailing = 0;
+  unsigned char lower = 0x80;
+  unsigned char upper = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
+    trailing = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_min = 0xA0;
-    if (lead == 0xED) second_max = 0x9F;
+    trailing = 2;
+    if (lead == 0xE0) lower = 0xA0;
+    if (lead == 0xED) upper = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_min = 0x90;
-    if (lead == 0xF4) second_max = 0x8F;
+    trailing = 3;
+    if (lead == 0xF0) lower = 0x90;
+    if (lead == 0xF4) upper = 0x8F;
   } else {
-    return 0;
+    return {1, false};
   }
-  if (text.size() - pos < length) return 0;
-  const unsigned char second = byte_at(pos + 1);
-  if (second < second_min || second > second_max) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    const unsigned char next = byte_at(pos + i);
-    if (next < 0x80 || next > 0xBF) return 0;
+  std::size_t length = 1;
+  while (length <= trailing && pos + length < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos + length]);
+    if (byte < lower || byte > upper) break;
+    lower = 0x80;
+    upper = 0xBF;
+    ++length;
   }
-  return length;
+  return {length, length == trailing + 1};
+}
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  const Utf8Unit unit = next_utf8_unit(text, pos);
+  return unit.well_formed ? unit.length : 0;
 }
 
 std::size_t valid_utf8_prefix(std::string_view text) {
@@ -78,6 +82,19 @@ std::string lossy_utf8(std::string_view text) {
     }
   }
   return shown;
+}
+
+void append_well_formed_utf8(std::string_view bytes, std::string& text) {
+  const std::size_t valid = valid_utf8_prefix(bytes);
+  text.append(bytes.substr(0, valid));
+  for (std::size_t pos = valid; pos < bytes.size();) {
+    const Utf8Unit unit = next_utf8_unit(bytes, pos);
+    if (unit.well_formed)
+      text.append(bytes.substr(pos, unit.length));
+    else
+      text += "\xEF\xBF\xBD";
+    pos += unit.length;
+  }
 }
 
 void append_utf8(char32_t code_point, std::string& text) {

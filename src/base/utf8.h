@@ -12,6 +12,19 @@ namespace vandrel {
 
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
+// The bytes at the start of a text that make one character, or one error.
+struct Utf8Unit {
+  std::size_t length;  // at least 1
+  bool well_formed;
+};
+
+// Returns the well-formed character that starts at `text[pos]`, or else the
+// maximal subpart of an ill-formed sequence there: the longest run of bytes
+// that begins a well-formed character (at least the one byte). Decoders that
+// replace errors give each such subpart one U+FFFD. `pos` must be less than
+// `text.size()`.
+Utf8Unit next_utf8_unit(std::string_view text, std::size_t pos);
+
 // Returns the length in bytes (1 to 4) of the well-formed character that starts
 // at `text[pos]`, or 0 when the bytes there do not form one. `pos` must be
 // less than `text.size()`.
@@ -29,6 +42,10 @@ inline bool is_valid_utf8(std::string_view text) {
 // Returns `text` with every byte that does not belong to a well-formed
 // character replaced by U+FFFD, for showing a text that need not be UTF-8.
 std::string lossy_utf8(std::string_view text);
+
+// Appends `bytes` with each maximal subpart of an ill-formed sequence replaced
+// by U+FFFD, as the Encoding Standard's UTF-8 decoder does.
+void append_well_formed_utf8(std::string_view bytes, std::string& text);
 
 // Appends the UTF-8 form of `code_point`, which must be a scalar value (not a
 // surrogate, at most U+10FFFF).

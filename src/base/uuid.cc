@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vandrel {
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::size_t kGroupLengths[5] = {8, 4, 4, 4, 12};
-
-int hex_value(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  return -1;
-}
 
 // The character at `body[pos]` as it is to be shown between backquotes: the
 // whole UTF-8 sequence, or a lone byte that does not start one as \xNN.
@@ -40,7 +34,7 @@ Uuid from_digits(std::string_view body) {
   std::size_t digit_count = 0;
   for (const char digit : body) {
     if (digit == '-') continue;
-    const auto value = static_cast<std::uint8_t>(hex_value(digit));
+    const auto value = static_cast<std::uint8_t>(hex_digit_value(digit));
     std::uint8_t& byte = uuid.bytes[digit_count / 2];
     byte = static_cast<std::uint8_t>(digit_count % 2 == 0 ? value << 4
                                                           : byte | value);
@@ -52,13 +46,12 @@ Uuid from_digits(std::string_view body) {
 }  // namespace
 
 std::string to_string(const Uuid& uuid) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(36);
   for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += kDigits[uuid.bytes[i] >> 4];
-    text += kDigits[uuid.bytes[i] & 0x0F];
+    text += kLowerHexDigits[uuid.bytes[i] >> 4];
+    text += kLowerHexDigits[uuid.bytes[i] & 0x0F];
   }
   return text;
 }
@@ -82,7 +75,7 @@ tl::expected<Uuid, std::string> parse_uuid(std::string_view text) {
   for (std::size_t pos = 0; pos < body.size(); ++pos) {
     if (body[pos] == '-') {
       ++hyphen_count;
-    } else if (hex_value(body[pos]) < 0) {
+    } else if (hex_digit_value(body[pos]) < 0) {
       return tl::unexpected(
           "invalid character: expected an optional prefix of `urn:uuid:` "
           "followed by [0-9a-fA-F-], found `" +

@@ -3,18 +3,9 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace vandrel {
-namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-}  // namespace
 
 std::size_t edit_distance(std::string_view from, std::string_view to) {
   // previous2, previous and current are rows i-2, i-1 and i of the table whose

@@ -9,8 +9,8 @@
 
 namespace vandrel {
 
-// Writes the status block of GET /api/printer, then asks GET /api/v1/storage
-// and writes one block per storage. Returns the first HttpError or JsonError;
+// Writes the status block of Prusa::get_info, then asks for the storages and
+// writes one block per storage. Returns the first HttpError or JsonError;
 // what was written before it stays written.
 Status show_info(Prusa& prusa, LineOutput& out);
 

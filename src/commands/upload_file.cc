@@ -1,4 +1,5 @@
-// upload_file: read, name, PUT from the one copy of the file in memory, report.
+// upload_file: read, name, upload from the one copy of the file in memory,
+// report.
 #include "commands/upload_file.h"
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 
 #include "base/file_content.h"
 #include "base/uuid.h"
+#include "commands/print_file.h"
 #include "commands/upload_progress.h"
 
 namespace vandrel {
@@ -26,21 +28,15 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
                                       std::strerror(name.error())}));
   }
 
-  PrusaRequest request =
-      prusa.new_request(HttpMethod::kPut, usb_file_path(*name));
-  request.add_header("Content-Type", "application/octet-stream")
-      .add_header("Content-Length", std::to_string(bytes.size()))
-      .add_header("Print-After-Upload", "0")
-      .add_header("Overwrite", "0")
-      .set_body(bytes)
-      .set_timeout(kUploadTimeout);
   UploadProgress progress(STDERR_FILENO, bytes.size(), kUploadTimeout);
+  UploadProgressFunction on_progress;
   if (progress.active()) {
-    request.set_upload_progress([&progress](std::uint64_t sent, std::uint64_t) {
+    on_progress = [&progress](std::uint64_t sent, std::uint64_t) {
       progress.update(sent);
-    });
+    };
   }
-  Result<std::string> reply = prusa.send_for_text(request);
+  Result<std::string> reply =
+      prusa.upload(*name, bytes, std::move(on_progress));
   progress.finish();
   if (!reply) return fail(std::move(reply.error()));
   // A mapped file that another program changed meanwhile was not sent as it
@@ -49,7 +45,7 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   out.write_line(*reply);
 
   if (print_immediately) {
-    Status printed = prusa.try_print_file(*name, out);
+    Status printed = print_file(prusa, *name, out);
     if (!printed) return printed;
   }
   out.write("Loaded as UUID:\n" + to_string(*name) + "\n");

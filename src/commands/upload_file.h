@@ -3,7 +3,6 @@
 #ifndef VANDREL_COMMANDS_UPLOAD_FILE_H_
 #define VANDREL_COMMANDS_UPLOAD_FILE_H_
 
-#include <chrono>
 #include <string>
 
 #include "base/error.h"
@@ -12,15 +11,12 @@
 
 namespace vandrel {
 
-// The upload's own bound on the whole exchange, in place of the client's 30 s
-// phases.
-inline constexpr std::chrono::seconds kUploadTimeout{60};
-
-// Reads the file whole, PUTs it to usb_file_path of a new random name, writes
-// the reply, asks for the print when `print_immediately` is set, and last
-// writes "Loaded as UUID:" and the name. Returns a FileError (the file, the
-// system's random source, or the file changing while it was sent) or an
-// HttpError; what was written before it stays written.
+// Reads the file whole, uploads it under a new random name, writes the reply,
+// asks for the print when `print_immediately` is set (as print_file does),
+// and last writes "Loaded as UUID:" and the name, whatever the printer
+// answered. Returns a FileError (the file, the system's random source, or the
+// file changing while it was sent) or an HttpError; what was written before
+// it stays written.
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out);
 

@@ -44,7 +44,6 @@
 namespace vandrel {
 namespace {
 
-constexpr std::string_view kAcceptedModel = "prusa-mk4";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The byte offset in `text` of a position of the reader. Its lines are counted
@@ -248,12 +247,6 @@ Result<Config> read_config(const std::string& path) {
   Result<std::string> bytes = read_file(path, kMaxConfigBytes);
   if (!bytes) return fail(std::move(bytes.error()));
   return decode_config(*bytes);
-}
-
-bool accept_model(const Config& config, LineOutput& out) {
-  if (config.printer.model == kAcceptedModel) return true;
-  out.write("Unrecognized printer type\n");
-  return false;
 }
 
 }  // namespace vandrel

@@ -1,5 +1,4 @@
-// The printer configuration file: reading it, decoding it into Config, and
-// accepting its printer model.
+// The printer configuration file: reading it and decoding it into Config.
 #ifndef VANDREL_CONFIG_CONFIG_H_
 #define VANDREL_CONFIG_CONFIG_H_
 
@@ -8,7 +7,6 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/line_output.h"
 
 namespace vandrel {
 
@@ -37,10 +35,6 @@ inline constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
 // or read is a FileError carrying the operating system's error; so is one of
 // more than kMaxConfigBytes (EFBIG, "File too large").
 Result<Config> read_config(const std::string& path);
-
-// True when the model is exactly "prusa-mk4". Otherwise writes "Unrecognized
-// printer type" and a line feed to `out` and returns false.
-bool accept_model(const Config& config, LineOutput& out);
 
 }  // namespace vandrel
 

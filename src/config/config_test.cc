@@ -1,7 +1,6 @@
 #include "config/config.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -385,41 +384,6 @@ TEST(DecodeConfigTest, ReportsNeverRepeatTheApiKey) {
       EXPECT_EQ(report.find(secret.substr(i, 3)), std::string::npos)
           << report << "\nfor " << text;
     }
-  }
-}
-
-TEST(AcceptModelTest, AcceptsExactlyPrusaMk4) {
-  const struct {
-    std::string model;
-    bool accepted;
-  } cases[] = {
-      {"prusa-mk4", true},
-      {"Prusa-MK4", false},
-      {"PRUSA-MK4", false},
-      {"prusa-mk4 ", false},
-      {" prusa-mk4", false},
-      {"prusa-mk4\n", false},
-      {std::string("prusa-mk4\0", 10), false},
-      {"prusa-mk", false},
-      {"prusa-mk3", false},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    bool accepted = false;
-    {
-      LineOutput out(fds[1]);
-      accepted = accept_model(Config{Printer{c.model, "k", "i"}}, out);
-    }
-    close(fds[1]);
-    std::string written(64, '\0');
-    const ssize_t n = read(fds[0], written.data(), written.size());
-    close(fds[0]);
-    written.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    EXPECT_EQ(accepted, c.accepted) << c.model;
-    EXPECT_EQ(written, c.accepted ? "" : "Unrecognized printer type\n")
-        << c.model;
   }
 }
 

@@ -7,22 +7,13 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vandrel {
 namespace {
 
 constexpr std::string_view kRedacted = "<redacted>";
-
-bool is_ascii_letter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool is_hex_digit(unsigned char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // The code point of the reader's escaped form of one character ("\n", "\t",
 // "\u0001", "\u00E9", "\U0001F5A8"), or -1 when `text` is not such a form.
@@ -49,9 +40,8 @@ long escaped_code_point(std::string_view text) {
   if (digits == 0 || text.size() != 2 + digits) return -1;
   long value = 0;
   for (const char digit : text.substr(2)) {
-    const auto c = static_cast<unsigned char>(digit);
-    if (!is_hex_digit(c)) return -1;
-    value = value * 16 + (is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    if (!is_hex_digit(digit)) return -1;
+    value = value * 16 + hex_digit_value(digit);
   }
   return value;
 }
@@ -72,8 +62,8 @@ std::string describe_found(std::string_view found) {
     return "a non-ASCII character";
   }
   if (found.size() == 1) {
-    const auto c = static_cast<unsigned char>(found[0]);
-    if (is_ascii_letter(c)) return "a letter";
+    const char c = found[0];
+    if (is_ascii_alpha(c)) return "a letter";
     if (is_ascii_digit(c)) return "a digit";
     if (c == '\'') return "a single quote";
     return "'" + std::string(found) + "'";

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "url/percent_encoding.h"
+
 namespace vandrel {
 
 std::optional<std::string> basic_authorization(const Url& url) {

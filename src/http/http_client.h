@@ -5,69 +5,13 @@
 #ifndef VANDREL_HTTP_HTTP_CLIENT_H_
 #define VANDREL_HTTP_HTTP_CLIENT_H_
 
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "base/error.h"
-#include "url/url.h"
+#include "http/deadlines.h"
+#include "http/message.h"
 
 namespace vandrel {
-
-enum class HttpMethod { kGet, kPut, kPost };
-
-struct HttpHeader {
-  std::string name;  // sent in lower case whatever its case here
-  std::string value;
-};
-
-struct HttpRequest {
-  HttpMethod method = HttpMethod::kGet;
-  Url url;  // its user information is sent as Basic authorization
-  // Sent in this order, after the client's own "host" and "accept" (and the
-  // "authorization" of the URL's user information).
-  std::vector<HttpHeader> headers;
-  // The caller's bytes, read in place; they must outlive send(). Without a
-  // body no length header is sent.
-  std::optional<std::string_view> body;
-  // Bounds the whole exchange; without it the head has 30 s and the body 30 s
-  // more.
-  std::optional<std::chrono::milliseconds> timeout;
-  // Called as the body goes out with the bytes sent so far and the total.
-  std::function<void(std::uint64_t sent, std::uint64_t total)> upload_progress;
-};
-
-struct HttpReply {
-  int status = 0;
-  std::string content_type;  // empty when the reply has none
-  std::string body;
-};
-
-// The libcurl that the client loads, by the name that its header stands for.
-inline constexpr const char* kCurlLibrary = "libcurl.so.4";
-
-// The longest reply body that the client holds; a longer one is a failure.
-inline constexpr std::size_t kMaxReplyBody = std::size_t{64} << 20;
-
-// True when `value` holds only tabs and the bytes 0x20-0x7E and 0x80-0xFF.
-bool is_valid_header_value(std::string_view value);
-
-// True when `name` is a non-empty token of the HTTP grammar.
-bool is_valid_header_name(std::string_view name);
-
-// The two phases of a request without a time-out of its own.
-struct HttpPhaseTimeouts {
-  // From sending until the reply head has arrived, connecting included.
-  std::chrono::milliseconds head = std::chrono::seconds(30);
-  // From the reply head until the end of the body.
-  std::chrono::milliseconds body = std::chrono::seconds(30);
-};
 
 class HttpClient {
  public:

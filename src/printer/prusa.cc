@@ -1,5 +1,5 @@
 // Prusa: requests built from the configured address and key, replies decoded
-// to text, and the request that starts a print.
+// to text, and the printer's requests in the shapes that it takes them.
 #include "printer/prusa.h"
 
 #include <utility>
@@ -8,6 +8,20 @@
 #include "url/url.h"
 
 namespace vandrel {
+namespace {
+
+constexpr std::string_view kModel = "prusa-mk4";
+constexpr std::string_view kPrinterPath = "/api/printer";
+constexpr std::string_view kStoragePath = "/api/v1/storage";
+// What the printer takes a stored file's bytes, and a request to print it,
+// as.
+constexpr const char* kFileContentType = "application/octet-stream";
+
+}  // namespace
+
+bool accept_model(const Config& config) {
+  return config.printer.model == kModel;
+}
 
 PrusaRequest& PrusaRequest::add_header(std::string name, std::string value) {
   http_.headers.push_back(HttpHeader{std::move(name), std::move(value)});
@@ -25,7 +39,7 @@ PrusaRequest& PrusaRequest::set_timeout(std::chrono::milliseconds timeout) {
 }
 
 PrusaRequest& PrusaRequest::set_upload_progress(
-    std::function<void(std::uint64_t, std::uint64_t)> progress) {
+    UploadProgressFunction progress) {
   http_.upload_progress = std::move(progress);
   return *this;
 }
@@ -68,14 +82,37 @@ Result<std::string> Prusa::get_text(std::string_view path) {
   return send_for_text(new_request(HttpMethod::kGet, path));
 }
 
-Status Prusa::try_print_file(const Uuid& uuid, LineOutput& out) {
-  PrusaRequest request = new_request(HttpMethod::kPost, usb_file_path(uuid));
-  request.add_header("Content-Type", "application/octet-stream");
-  auto reply_text = send_for_text(request);
+Result<Info> Prusa::get_info() {
+  Result<std::string> reply_text = get_text(kPrinterPath);
   if (!reply_text) return fail(std::move(reply_text.error()));
-  // Written as decoded: a reply that ends in a line feed gets a second one.
-  out.write_line(*reply_text);
-  return {};
+  return parse_info(*reply_text);
+}
+
+Result<StorageInfo> Prusa::get_storage_info() {
+  Result<std::string> reply_text = get_text(kStoragePath);
+  if (!reply_text) return fail(std::move(reply_text.error()));
+  return parse_storage_info(*reply_text);
+}
+
+Result<std::string> Prusa::upload(const Uuid& name, std::string_view bytes,
+                                  UploadProgressFunction progress) {
+  PrusaRequest request = new_request(HttpMethod::kPut, usb_file_path(name));
+  // "Print-After-Upload" stays "0" even for `load --print-immediately`: the
+  // print is a request of its own, which says whether it was accepted.
+  request.add_header("Content-Type", kFileContentType)
+      .add_header("Content-Length", std::to_string(bytes.size()))
+      .add_header("Print-After-Upload", "0")
+      .add_header("Overwrite", "0")
+      .set_body(bytes)
+      .set_timeout(kUploadTimeout);
+  if (progress) request.set_upload_progress(std::move(progress));
+  return send_for_text(request);
+}
+
+Result<std::string> Prusa::try_print_file(const Uuid& uuid) {
+  PrusaRequest request = new_request(HttpMethod::kPost, usb_file_path(uuid));
+  request.add_header("Content-Type", kFileContentType);
+  return send_for_text(request);
 }
 
 std::string usb_file_path(const Uuid& uuid) {

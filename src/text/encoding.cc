@@ -1,15 +1,9 @@
-// The table of labels, BOM sniffing, and the decoders that are short enough to
-// write out: UTF-8 (for valid input), UTF-16BE/LE, replacement and
-// x-user-defined. Valid UTF-8, the printer's normal reply, is copied without
-// touching ICU; ICU decodes only malformed UTF-8 and the legacy encodings.
+// The table of names and labels.
 #include "text/encoding.h"
 
 #include <array>
 
-#include "base/utf8.h"
-#include "text/icu_converter.h"
-#include "text/multi_byte.h"
-#include "text/single_byte.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 namespace {
@@ -268,78 +262,6 @@ bool is_ascii_whitespace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view text,
-                                std::string_view lower_case) {
-  if (text.size() != lower_case.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (ascii_lower(text[i]) != lower_case[i]) return false;
-  return true;
-}
-
-void decode_utf8(std::string_view bytes, std::string& text) {
-  const std::size_t valid = valid_utf8_prefix(bytes);
-  text.append(bytes.substr(0, valid));
-  if (valid == bytes.size()) return;
-  // ICU's UTF-8 converter gives one error per maximal subpart of an
-  // ill-formed sequence, as the Standard's decoder does.
-  auto converter = IcuConverter::open("UTF-8");
-  if (!converter) {
-    append_utf8(kReplacementCharacter, text);
-    return;
-  }
-  append_utf16(converter->decode(bytes.substr(valid), recover_as_icu_found),
-               text);
-}
-
-// The Standard's shared UTF-16 decoder. An unpaired lead surrogate is one error
-// and the unit after it is decoded on its own; one error covers whatever is
-// left over at the end (a lead surrogate, an odd last byte, or both).
-void decode_utf16(std::string_view bytes, bool big_endian, std::string& text) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
-  };
-  char16_t lead_surrogate = 0;
-  std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit =
-        big_endian ? static_cast<char16_t>(byte(i) << 8 | byte(i + 1))
-                   : static_cast<char16_t>(byte(i + 1) << 8 | byte(i));
-    if (lead_surrogate != 0) {
-      const char16_t lead = lead_surrogate;
-      lead_surrogate = 0;
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(0x10000 + ((char32_t{lead} - 0xD800) << 10) +
-                        (char32_t{unit} - 0xDC00),
-                    text);
-        continue;
-      }
-      append_utf8(kReplacementCharacter, text);
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF)
-      lead_surrogate = unit;
-    else if (unit >= 0xDC00 && unit <= 0xDFFF)
-      append_utf8(kReplacementCharacter, text);
-    else
-      append_utf8(unit, text);
-  }
-  if (lead_surrogate != 0 || i < bytes.size())
-    append_utf8(kReplacementCharacter, text);
-}
-
-void decode_x_user_defined(std::string_view bytes, std::string& text) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80)
-      text += c;
-    else
-      append_utf8(0xF780 + byte - 0x80, text);
-  }
-}
-
 }  // namespace
 
 std::optional<Encoding> get_encoding(std::string_view label) {
@@ -354,48 +276,6 @@ std::optional<Encoding> get_encoding(std::string_view label) {
 
 std::string_view encoding_name(Encoding encoding) {
   return kNames[static_cast<std::size_t>(encoding)];
-}
-
-std::string decode(std::string_view bytes, Encoding encoding) {
-  // BOM sniffing: the byte order mark outranks the label.
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    encoding = Encoding::kUtf8;
-    bytes.remove_prefix(3);
-  } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-    encoding = Encoding::kUtf16Be;
-    bytes.remove_prefix(2);
-  } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-    encoding = Encoding::kUtf16Le;
-    bytes.remove_prefix(2);
-  }
-
-  std::string text;
-  text.reserve(bytes.size());
-  switch (encoding) {
-    case Encoding::kUtf8:
-      decode_utf8(bytes, text);
-      break;
-    case Encoding::kReplacement:
-      // One error for the whole input, none for an empty one.
-      if (!bytes.empty()) append_utf8(kReplacementCharacter, text);
-      break;
-    case Encoding::kUtf16Be:
-      decode_utf16(bytes, /*big_endian=*/true, text);
-      break;
-    case Encoding::kUtf16Le:
-      decode_utf16(bytes, /*big_endian=*/false, text);
-      break;
-    case Encoding::kXUserDefined:
-      decode_x_user_defined(bytes, text);
-      break;
-    default:
-      if (is_single_byte(encoding))
-        decode_single_byte(bytes, encoding, text);
-      else
-        decode_multi_byte(bytes, encoding, text);
-      break;
-  }
-  return text;
 }
 
 }  // namespace vandrel

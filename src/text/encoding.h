@@ -1,11 +1,9 @@
-// The encodings of the WHATWG Encoding Standard: "get an encoding" from a
-// label, and "decode" (BOM sniffing, then the encoding's decoder with every
-// error replaced by U+FFFD).
+// The encodings of the WHATWG Encoding Standard, their names, and "get an
+// encoding" from a label.
 #ifndef VANDREL_TEXT_ENCODING_H_
 #define VANDREL_TEXT_ENCODING_H_
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace vandrel {
@@ -64,11 +62,6 @@ std::optional<Encoding> get_encoding(std::string_view label);
 
 // Returns the encoding's name as the Standard spells it, e.g. "Shift_JIS".
 std::string_view encoding_name(Encoding encoding);
-
-// Returns `bytes` decoded to UTF-8: a byte order mark of UTF-8, UTF-16LE or
-// UTF-16BE at the start chooses that encoding instead of `encoding` and is
-// dropped; malformed input becomes U+FFFD. Never fails.
-std::string decode(std::string_view bytes, Encoding encoding);
 
 }  // namespace vandrel
 

@@ -4,10 +4,11 @@
 // rule says the error ends, before or after where ICU would go on.
 #include "text/icu_converter.h"
 
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include "text/icu_library.h"
 
 namespace vandrel {
 namespace {
@@ -44,29 +45,25 @@ Recovery recover_as_icu_found(const MalformedInput& malformed) {
   return {malformed.length};
 }
 
-// A converter exists only if ICU was loaded.
 void IcuConverter::Closer::operator()(UConverter* converter) const noexcept {
-  icu()->close_converter(converter);
+  ucnv_close(converter);
 }
 
 std::optional<IcuConverter> IcuConverter::open(const char* name) {
-  const IcuApi* api = icu();
-  if (api == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = api->open_converter(name, &status);
+  UConverter* converter = ucnv_open(name, &status);
   if (U_FAILURE(status) || converter == nullptr) return std::nullopt;
   IcuConverter result(converter);
-  api->set_to_unicode_callback(converter, api->stop_to_unicode, nullptr,
-                               nullptr, nullptr, &status);
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr,
+                      nullptr, &status);
   if (U_FAILURE(status)) return std::nullopt;
   return result;
 }
 
 std::u16string IcuConverter::decode(std::string_view bytes, RecoveryRule rule) {
   if (bytes.empty()) return {};  // ICU rejects a null source pointer
-  const IcuApi& api = *icu();
   UConverter* converter = converter_.get();
-  api.reset_to_unicode(converter);
+  ucnv_resetToUnicode(converter);
   // Most encodings give at most one UTF-16 unit per byte; more grows the
   // buffer.
   std::u16string units(bytes.size() + 16, u'\0');
@@ -77,7 +74,7 @@ std::u16string IcuConverter::decode(std::string_view bytes, RecoveryRule rule) {
   while (true) {
     UChar* target = units.data() + used;
     UErrorCode status = U_ZERO_ERROR;
-    api.to_unicode(converter, &target, units.data() + units.size(), &source,
+    ucnv_toUnicode(converter, &target, units.data() + units.size(), &source,
                    end, nullptr, /*flush=*/true, &status);
     used = static_cast<std::size_t>(target - units.data());
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -95,7 +92,7 @@ std::u16string IcuConverter::decode(std::string_view bytes, RecoveryRule rule) {
     char invalid[32];
     int8_t invalid_length = sizeof invalid;
     UErrorCode invalid_status = U_ZERO_ERROR;
-    api.get_invalid_chars(converter, invalid, &invalid_length, &invalid_status);
+    ucnv_getInvalidChars(converter, invalid, &invalid_length, &invalid_status);
     auto length = static_cast<std::size_t>(std::max<int8_t>(invalid_length, 0));
     // The whole input goes to ICU in one call, so the malformed bytes lie just
     // before `source`; if they somehow do not, ICU's own end of the error

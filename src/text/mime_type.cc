@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace vandrel {
 namespace {
 
@@ -11,31 +13,13 @@ bool is_http_whitespace(char c) {
   return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
-bool is_http_token(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-      (c >= '0' && c <= '9'))
-    return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
 bool is_quoted_string_token(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte == '\t' || (byte >= 0x20 && byte <= 0x7E) || byte >= 0x80;
 }
 
-bool all_http_tokens(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_http_token);
-}
-
 bool all_quoted_string_tokens(std::string_view text) {
   return std::all_of(text.begin(), text.end(), is_quoted_string_token);
-}
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
 }
 
 std::string_view trim_trailing_whitespace(std::string_view text) {
@@ -110,21 +94,20 @@ std::optional<MimeType> parse_mime_type(std::string_view input) {
   Cursor cursor(input);
 
   const std::string_view type = cursor.collect_until("/");
-  if (type.empty() || !all_http_tokens(type) || cursor.at_end())
-    return std::nullopt;
+  if (!is_http_token(type) || cursor.at_end()) return std::nullopt;
   cursor.advance();
   const std::string_view subtype =
       trim_trailing_whitespace(cursor.collect_until(";"));
-  if (subtype.empty() || !all_http_tokens(subtype)) return std::nullopt;
+  if (!is_http_token(subtype)) return std::nullopt;
 
   MimeType mime_type;
-  mime_type.type = ascii_lowercase(type);
-  mime_type.subtype = ascii_lowercase(subtype);
+  mime_type.type = ascii_lower(type);
+  mime_type.subtype = ascii_lower(subtype);
 
   while (!cursor.at_end()) {
     cursor.advance();  // past the ';'
     cursor.skip_whitespace();
-    const std::string name = ascii_lowercase(cursor.collect_until(";="));
+    const std::string name = ascii_lower(cursor.collect_until(";="));
     if (!cursor.at_end()) {
       if (cursor.current() == ';') continue;
       cursor.advance();  // past the '='
@@ -140,8 +123,8 @@ std::optional<MimeType> parse_mime_type(std::string_view input) {
       value = std::string(trim_trailing_whitespace(cursor.collect_until(";")));
       if (value.empty()) continue;
     }
-    if (!name.empty() && all_http_tokens(name) &&
-        all_quoted_string_tokens(value) && mime_type.parameter(name) == nullptr)
+    if (is_http_token(name) && all_quoted_string_tokens(value) &&
+        mime_type.parameter(name) == nullptr)
       mime_type.parameters.emplace_back(name, std::move(value));
   }
   return mime_type;

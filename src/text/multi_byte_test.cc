@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode_case.h"
-#include "text/encoding.h"
+#include "text/decode.h"
 
 namespace vandrel {
 namespace {

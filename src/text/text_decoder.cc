@@ -3,7 +3,7 @@
 // a valid MIME type all mean UTF-8.
 #include "text/text_decoder.h"
 
-#include "text/encoding.h"
+#include "text/decode.h"
 #include "text/mime_type.h"
 
 namespace vandrel {

@@ -7,19 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace vandrel {
 namespace {
 
 constexpr int kEof = -1;
 
-int hex_digit_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The IPv6 parser reads a byte at a time, or kEof past the end.
+int hex_value(int c) {
+  return c == kEof ? -1 : hex_digit_value(static_cast<char>(c));
 }
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c != kEof && is_ascii_digit(static_cast<char>(c));
+}
 
 // The IPv4 number parser: hex after "0x", octal after a leading "0", decimal
 // otherwise; "0x" alone is 0. Values are capped at 2^32, the smallest that
@@ -119,8 +120,8 @@ tl::expected<Ipv6Address, std::string_view> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && hex_digit_value(c()) >= 0) {
-      value = value * 0x10 + static_cast<unsigned>(hex_digit_value(c()));
+    while (length < 4 && hex_value(c()) >= 0) {
+      value = value * 0x10 + static_cast<unsigned>(hex_value(c()));
       ++pointer;
       ++length;
     }
@@ -204,7 +205,6 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     start = end == start ? start + 1 : end;
   }
-  constexpr char kHexDigits[] = "0123456789abcdef";
   std::string text;
   bool ignore_zero = false;
   for (std::size_t i = 0; i < address.size(); ++i) {
@@ -219,7 +219,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned digit = (unsigned{address[i]} >> shift) & 0xFu;
       started = started || digit != 0 || shift == 0;
-      if (started) text += kHexDigits[digit];
+      if (started) text += kLowerHexDigits[digit];
     }
     if (i != 7) text += ':';
   }

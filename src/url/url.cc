@@ -8,100 +8,20 @@
 #include <array>
 #include <cstddef>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
+#include "url/percent_encoding.h"
 #include "url/url_host.h"
 
 namespace vandrel {
 namespace {
 
-// The percent-encode sets, one bit each, for the ASCII code points. Bytes above
-// 0x7F are in every set.
-enum EncodeSet : std::uint8_t {
-  kFragmentSet = 1 << 0,
-  kSpecialQuerySet = 1 << 1,
-  kPathSet = 1 << 2,
-  kUserinfoSet = 1 << 3,
-};
-
-constexpr std::array<std::uint8_t, 128> kEncodeSets = [] {
-  std::array<std::uint8_t, 128> sets{};
-  const auto add = [&sets](std::string_view chars, unsigned set) {
-    for (const char c : chars)
-      sets[static_cast<unsigned char>(c)] |= static_cast<std::uint8_t>(set);
-  };
-  // The C0 control percent-encode set, which every other set contains.
-  for (std::size_t c = 0; c < 0x20; ++c) sets[c] = 0xFF;
-  sets[0x7F] = 0xFF;
-  add(" \"<>`", kFragmentSet);
-  add(" \"#<>'", kSpecialQuerySet);
-  add(" \"#<>?^`{}", kPathSet);
-  add(" \"#<>?^`{}/:;=@[\\]|", kUserinfoSet);
-  return sets;
-}();
-
-// UTF-8 percent-encodes `text` with `set` onto `out`, in upper-case hex.
-void append_percent_encoded(std::string_view text, EncodeSet set,
-                            std::string& out) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80 && (kEncodeSets[byte] & set) == 0) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 0xF];
-    }
-  }
-}
-
-// Appends `text` with each ill-formed UTF-8 sequence (each maximal subpart, as
-// the Encoding Standard's decoder reads it) replaced by U+FFFD: the parser's
-// input is a string of Unicode scalar values.
-void append_well_formed(std::string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t needed = 0;
-    unsigned lower = 0x80;
-    unsigned upper = 0xBF;
-    if (lead < 0x80) {
-      out += text[i++];
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
-    }
-    std::size_t length = 1;
-    while (length <= needed && i + length < text.size()) {
-      const auto byte = static_cast<unsigned char>(text[i + length]);
-      if (byte < lower || byte > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      ++length;
-    }
-    if (needed != 0 && length == needed + 1) {
-      out.append(text.substr(i, length));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += length;
-  }
-}
-
 // The input as the state machine reads it: well-formed UTF-8, leading and
 // trailing C0 controls and spaces removed, and every tab and newline removed.
 std::string clean_input(std::string_view input) {
   std::string decoded;
-  bool is_ascii = true;
-  for (const char c : input) is_ascii = is_ascii && (c & 0x80) == 0;
-  if (!is_ascii) {
-    append_well_formed(input, decoded);
+  if (!is_ascii(input)) {
+    append_well_formed_utf8(input, decoded);
     input = decoded;
   }
   const auto is_c0_control_or_space = [](char c) {
@@ -119,29 +39,16 @@ std::string clean_input(std::string_view input) {
   return cleaned;
 }
 
-bool is_ascii_alpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_slash(char c) { return c == '/' || c == '\\'; }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = is_ascii_alpha(text[i]) ? (text[i] | 0x20) : text[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 bool is_single_dot_segment(std::string_view segment) {
-  return segment == "." || equals_ignoring_case(segment, "%2e");
+  return segment == "." || equals_ignoring_ascii_case(segment, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view segment) {
-  return segment == ".." || equals_ignoring_case(segment, ".%2e") ||
-         equals_ignoring_case(segment, "%2e.") ||
-         equals_ignoring_case(segment, "%2e%2e");
+  return segment == ".." || equals_ignoring_ascii_case(segment, ".%2e") ||
+         equals_ignoring_ascii_case(segment, "%2e.") ||
+         equals_ignoring_ascii_case(segment, "%2e%2e");
 }
 
 // The path state from its first segment to the end of the path: segments end
@@ -163,7 +70,7 @@ std::string_view parse_path(std::string_view rest, std::string& path) {
       if (!more_segments) path += '/';
     } else {
       path += '/';
-      append_percent_encoded(segment, kPathSet, path);
+      append_percent_encoded(segment, PercentEncodeSet::kPath, path);
     }
     if (!more_segments) return rest.substr(segment.size());
     rest.remove_prefix(end + 1);
@@ -253,11 +160,11 @@ tl::expected<Url, std::string> parse_url(std::string_view raw_input) {
       at != std::string_view::npos) {
     const std::string_view userinfo = authority.substr(0, at);
     const std::size_t colon = userinfo.find(':');
-    append_percent_encoded(userinfo.substr(0, colon), kUserinfoSet,
-                           url.username);
+    append_percent_encoded(userinfo.substr(0, colon),
+                           PercentEncodeSet::kUserinfo, url.username);
     if (colon != std::string_view::npos)
-      append_percent_encoded(userinfo.substr(colon + 1), kUserinfoSet,
-                             url.password);
+      append_percent_encoded(userinfo.substr(colon + 1),
+                             PercentEncodeSet::kUserinfo, url.password);
     authority.remove_prefix(at + 1);
     if (authority.empty()) return failure("host-missing");
   }
@@ -297,37 +204,16 @@ tl::expected<Url, std::string> parse_url(std::string_view raw_input) {
   if (!rest.empty() && rest[0] == '?') {
     const std::size_t hash = rest.find('#');
     url.query.emplace();
-    append_percent_encoded(rest.substr(1, hash - 1), kSpecialQuerySet,
-                           *url.query);
+    append_percent_encoded(rest.substr(1, hash - 1),
+                           PercentEncodeSet::kSpecialQuery, *url.query);
     rest.remove_prefix(hash == std::string_view::npos ? rest.size() : hash);
   }
   if (!rest.empty() && rest[0] == '#') {
     url.fragment.emplace();
-    append_percent_encoded(rest.substr(1), kFragmentSet, *url.fragment);
+    append_percent_encoded(rest.substr(1), PercentEncodeSet::kFragment,
+                           *url.fragment);
   }
   return url;
-}
-
-std::string percent_decode(std::string_view text) {
-  const auto hex_value = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 +
-                                 hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
 }
 
 }  // namespace vandrel

@@ -38,10 +38,6 @@ struct Url {
 // "unsupported-scheme" for a scheme other than http and https.
 tl::expected<Url, std::string> parse_url(std::string_view input);
 
-// Returns `text` with every "%" that is followed by two hex digits replaced by
-// the byte they spell; everything else is kept as it is. Never fails.
-std::string percent_decode(std::string_view text);
-
 }  // namespace vandrel
 
 #endif  // VANDREL_URL_URL_H_

@@ -1,32 +1,31 @@
 // The host parser for special URLs and the one place that calls ICU's UTS #46.
 #include "url/url_host.h"
 
+#include <unicode/uidna.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
-#include "text/icu_library.h"
+#include "base/ascii.h"
 #include "url/ip_address.h"
-#include "url/url.h"
+#include "url/percent_encoding.h"
 
 namespace vandrel {
 namespace {
 
-// The object exists only if ICU was loaded.
 struct UidnaCloser {
-  void operator()(UIDNA* idna) const noexcept { icu()->close_uts46(idna); }
+  void operator()(UIDNA* idna) const noexcept { uidna_close(idna); }
 };
 using UidnaHandle = std::unique_ptr<UIDNA, UidnaCloser>;
 
-// The UTS #46 processor, opened on first use so that a run whose host is
-// ASCII never loads ICU; null when ICU cannot be loaded or cannot open it.
+// The UTS #46 processor, opened on first use: a run whose host is ASCII never
+// needs it. Null when ICU cannot open it (its data missing).
 const UIDNA* uts46() {
   static const UidnaHandle handle = [] {
-    const IcuApi* api = icu();
-    if (api == nullptr) return UidnaHandle();
     UErrorCode status = U_ZERO_ERROR;
-    UidnaHandle opened(api->open_uts46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+    UidnaHandle opened(uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
                                            UIDNA_NONTRANSITIONAL_TO_ASCII |
                                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                        &status));
@@ -44,14 +43,14 @@ constexpr std::uint32_t kUncheckedErrors =
     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 // One of ICU's two UTF-8 name conversions.
-using NameConversion = decltype(IcuApi::name_to_ascii) IcuApi::*;
+using NameConversion = decltype(&uidna_nameToASCII_UTF8);
 
 // Runs one of ICU's UTF-8 name conversions and stores its error bits in
 // `errors`. Returns nullopt when ICU itself fails.
 std::optional<std::string> convert_name(NameConversion convert,
                                         std::string_view name,
                                         std::uint32_t& errors) {
-  const UIDNA* idna = uts46();  // loads ICU
+  const UIDNA* idna = uts46();
   constexpr std::size_t kMaxLength = std::numeric_limits<int32_t>::max() / 4;
   if (idna == nullptr || name.size() > kMaxLength) return std::nullopt;
   // Mapping can lengthen a name; a second call gets the size ICU asked for.
@@ -60,7 +59,7 @@ std::optional<std::string> convert_name(NameConversion convert,
     UIDNAInfo info{};
     info.size = static_cast<int16_t>(sizeof(UIDNAInfo));
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = (icu()->*convert)(
+    const int32_t length = convert(
         idna, name.data(), static_cast<int32_t>(name.size()), output.data(),
         static_cast<int32_t>(output.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
@@ -76,8 +75,7 @@ std::optional<std::string> convert_name(NameConversion convert,
 }
 
 bool starts_with_xn(std::string_view label) {
-  return label.size() >= 4 && (label[0] | 0x20) == 'x' &&
-         (label[1] | 0x20) == 'n' && label[2] == '-' && label[3] == '-';
+  return equals_ignoring_ascii_case(label.substr(0, 4), "xn--");
 }
 
 // With CheckHyphens off, UTS #46 still forbids a label that Punycode decodes
@@ -86,7 +84,7 @@ bool starts_with_xn(std::string_view label) {
 bool has_decoded_xn_label(std::string_view ascii_domain) {
   std::uint32_t errors = 0;
   const auto unicode =
-      convert_name(&IcuApi::name_to_unicode, ascii_domain, errors);
+      convert_name(uidna_nameToUnicodeUTF8, ascii_domain, errors);
   if (!unicode) return true;
   std::string_view rest = *unicode;
   for (;;) {
@@ -112,7 +110,7 @@ tl::unexpected<std::string_view> error(std::string_view name) {
 
 std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   std::uint32_t errors = 0;
-  auto ascii = convert_name(&IcuApi::name_to_ascii, domain, errors);
+  auto ascii = convert_name(uidna_nameToASCII_UTF8, domain, errors);
   if (!ascii || (errors & ~kUncheckedErrors) != 0) return std::nullopt;
   if ((errors & UIDNA_ERROR_HYPHEN_3_4) != 0 && has_decoded_xn_label(*ascii))
     return std::nullopt;
@@ -128,14 +126,10 @@ tl::expected<std::string, std::string_view> parse_host(std::string_view input) {
   }
 
   std::string domain = percent_decode(input);
-  bool is_ascii = true;
-  for (const char c : domain) is_ascii = is_ascii && (c & 0x80) == 0;
-  if (is_ascii) {
+  if (is_ascii(domain)) {
     // An ASCII domain is only lower-cased, whatever UTS #46 would say of it
     // (the Standard keeps e.g. "xn--8i7caa" for compatibility with the web).
-    for (char& c : domain) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
+    domain = ascii_lower(domain);
   } else {
     auto ascii = uts46_to_ascii(domain);
     if (!ascii) return error("domain-to-ASCII");

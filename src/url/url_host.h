@@ -1,6 +1,6 @@
 // The host of an http or https URL: the URL Standard's host parser for special
 // URLs. A domain that is not ASCII goes through ICU's UTS #46 ToASCII; ICU is
-// loaded only for such a domain.
+// called only for such a domain.
 #ifndef VANDREL_URL_URL_HOST_H_
 #define VANDREL_URL_URL_HOST_H_
 

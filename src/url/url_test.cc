@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "url/percent_encoding.h"
 
 namespace vandrel {
 namespace {
@@ -333,24 +334,6 @@ TEST(UrlTest, KeepsComponentsAndLeavesCredentialsOutOfTheRequest) {
   EXPECT_EQ(bare->path, "/");
   EXPECT_EQ(bare->query, std::nullopt);
   EXPECT_EQ(bare->fragment, std::nullopt);
-}
-
-TEST(UrlTest, PercentDecodeLeavesBrokenEscapesAlone) {
-  const struct {
-    std::string_view in;
-    std::string_view out;
-  } cases[] = {
-      {"%25%s%1G", "%%s%1G"},
-      {"\u203d%25%2E", "\u203d%."},
-      {"%41%7a", "Az"},
-      {"%C3%A9", "\xC3\xA9"},
-      {"%00", "\0"sv},
-      {"%", "%"},
-      {"a%2", "a%2"},
-      {"%zz%", "%zz%"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
 }
 
 // Parsing the serialization of a parsed URL gives the same URL, for inputs

@@ -1,0 +1,28 @@
+// One request of a redirect chain: what goes out at one step of an exchange,
+// from the caller's request to each address that a redirect leads to.
+#ifndef VANDREL_HTTP_HOP_H_
+#define VANDREL_HTTP_HOP_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/message.h"
+#include "url/url.h"
+
+namespace vandrel {
+
+struct Hop {
+  HttpMethod method = HttpMethod::kGet;
+  Url url;
+  std::vector<HttpHeader> headers;  // the caller's, in their order
+  // "Basic ..." from the user information of the address, which never goes
+  // out as part of the URL.
+  std::optional<std::string> authorization;
+  std::optional<std::string_view> body;  // the caller's bytes, read in place
+};
+
+}  // namespace vandrel
+
+#endif  // VANDREL_HTTP_HOP_H_

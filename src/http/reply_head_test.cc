@@ -1,0 +1,89 @@
+// The reply head line by line: which head is the reply's, Content-Length
+// agreement, and the trailer bound.
+#include "http/reply_head.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vandrel {
+namespace {
+
+using Verdict = ReplyHeadReader::Verdict;
+
+// Feeds `lines` and returns the first verdict that is not kGoOn, or kGoOn.
+Verdict feed(ReplyHeadReader& reader, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (const Verdict verdict = reader.on_line(line); verdict != Verdict::kGoOn)
+      return verdict;
+  }
+  return Verdict::kGoOn;
+}
+
+TEST(ReplyHeadTest, OnlyTheFinalHeadIsTheReplys) {
+  const struct {
+    std::vector<std::string> lines;
+    bool complete;
+  } cases[] = {
+      {{"HTTP/1.1 200 OK\r\n", "content-type: text/plain\r\n", "\r\n"}, true},
+      {{"HTTP/1.1 404 Not Found\n", "\n"}, true},
+      {{"HTTP/1.1 200 OK\r\n"}, false},
+      // An interim head, then the reply's.
+      {{"HTTP/1.1 100 Continue\r\n", "\r\n"}, false},
+      {{"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 201 Created\r\n",
+        "\r\n"},
+       true},
+      // A redirect's head is not the reply's; one without Location is.
+      {{"HTTP/1.1 302 Found\r\n", "Location: /b\r\n", "\r\n"}, false},
+      {{"HTTP/1.1 302 Found\r\n", "\r\n"}, true},
+      {{"HTTP/1.1 304 Not Modified\r\n", "location: /b\r\n", "\r\n"}, true},
+  };
+  for (const auto& c : cases) {
+    ReplyHeadReader reader;
+    EXPECT_EQ(feed(reader, c.lines), Verdict::kGoOn) << c.lines[0];
+    EXPECT_EQ(reader.complete(), c.complete) << c.lines[0];
+  }
+}
+
+TEST(ReplyHeadTest, ContentLengthsMustAgree) {
+  const struct {
+    std::vector<std::string> lines;
+    Verdict verdict;
+  } cases[] = {
+      {{"Content-Length: 5\r\n", "content-length:5 \r\n"}, Verdict::kGoOn},
+      {{"Content-Length: 5, 5,5\r\n"}, Verdict::kGoOn},
+      {{"Content-Length: 5\r\n", "Content-Length: 6\r\n"},
+       Verdict::kConflictingLengths},
+      {{"Content-Length: 5, 6\r\n"}, Verdict::kConflictingLengths},
+      {{"Content-Length: 05\r\n", "Content-Length: 5\r\n"},
+       Verdict::kConflictingLengths},
+  };
+  for (const auto& c : cases) {
+    ReplyHeadReader reader;
+    std::vector<std::string> lines = {"HTTP/1.1 200 OK\r\n"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(feed(reader, lines), c.verdict) << c.lines[0];
+  }
+  // A redirect's lengths are its own.
+  ReplyHeadReader reader;
+  EXPECT_EQ(feed(reader, {"HTTP/1.1 307 X\r\n", "Content-Length: 3\r\n",
+                          "Location: /b\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
+                          "Content-Length: 4\r\n", "\r\n"}),
+            Verdict::kGoOn);
+  EXPECT_TRUE(reader.complete());
+}
+
+TEST(ReplyHeadTest, TrailersAreBounded) {
+  ReplyHeadReader reader;
+  ASSERT_EQ(feed(reader, {"HTTP/1.1 200 OK\r\n", "\r\n"}), Verdict::kGoOn);
+  const std::string line = std::string(1022, 'a') + "\r\n";
+  for (std::size_t sent = 0; sent + line.size() <= kMaxTrailerBytes;
+       sent += line.size()) {
+    ASSERT_EQ(reader.on_line(line), Verdict::kGoOn) << sent;
+  }
+  EXPECT_EQ(reader.on_line(line), Verdict::kTrailersTooLarge);
+}
+
+}  // namespace
+}  // namespace vandrel

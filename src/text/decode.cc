@@ -1,0 +1,102 @@
+// BOM sniffing, and the decoders that are short enough to write out: UTF-8,
+// UTF-16BE/LE, replacement and x-user-defined. ICU decodes only the legacy
+// encodings.
+#include "text/decode.h"
+
+#include "base/utf8.h"
+#include "text/multi_byte.h"
+#include "text/single_byte.h"
+
+namespace vandrel {
+namespace {
+
+// The Standard's shared UTF-16 decoder. An unpaired lead surrogate is one error
+// and the unit after it is decoded on its own; one error covers whatever is
+// left over at the end (a lead surrogate, an odd last byte, or both).
+void decode_utf16(std::string_view bytes, bool big_endian, std::string& text) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  char16_t lead_surrogate = 0;
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit =
+        big_endian ? static_cast<char16_t>(byte(i) << 8 | byte(i + 1))
+                   : static_cast<char16_t>(byte(i + 1) << 8 | byte(i));
+    if (lead_surrogate != 0) {
+      const char16_t lead = lead_surrogate;
+      lead_surrogate = 0;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        append_utf8(0x10000 + ((char32_t{lead} - 0xD800) << 10) +
+                        (char32_t{unit} - 0xDC00),
+                    text);
+        continue;
+      }
+      append_utf8(kReplacementCharacter, text);
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF)
+      lead_surrogate = unit;
+    else if (unit >= 0xDC00 && unit <= 0xDFFF)
+      append_utf8(kReplacementCharacter, text);
+    else
+      append_utf8(unit, text);
+  }
+  if (lead_surrogate != 0 || i < bytes.size())
+    append_utf8(kReplacementCharacter, text);
+}
+
+void decode_x_user_defined(std::string_view bytes, std::string& text) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      text += c;
+    else
+      append_utf8(0xF780 + byte - 0x80, text);
+  }
+}
+
+}  // namespace
+
+std::string decode(std::string_view bytes, Encoding encoding) {
+  // BOM sniffing: the byte order mark outranks the label.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    encoding = Encoding::kUtf8;
+    bytes.remove_prefix(3);
+  } else if (bytes.substr(0, 2) == "\xFE\xFF") {
+    encoding = Encoding::kUtf16Be;
+    bytes.remove_prefix(2);
+  } else if (bytes.substr(0, 2) == "\xFF\xFE") {
+    encoding = Encoding::kUtf16Le;
+    bytes.remove_prefix(2);
+  }
+
+  std::string text;
+  text.reserve(bytes.size());
+  switch (encoding) {
+    case Encoding::kUtf8:
+      append_well_formed_utf8(bytes, text);
+      break;
+    case Encoding::kReplacement:
+      // One error for the whole input, none for an empty one.
+      if (!bytes.empty()) append_utf8(kReplacementCharacter, text);
+      break;
+    case Encoding::kUtf16Be:
+      decode_utf16(bytes, /*big_endian=*/true, text);
+      break;
+    case Encoding::kUtf16Le:
+      decode_utf16(bytes, /*big_endian=*/false, text);
+      break;
+    case Encoding::kXUserDefined:
+      decode_x_user_defined(bytes, text);
+      break;
+    default:
+      if (is_single_byte(encoding))
+        decode_single_byte(bytes, encoding, text);
+      else
+        decode_multi_byte(bytes, encoding, text);
+      break;
+  }
+  return text;
+}
+
+}  // namespace vandrel
