@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     request.index_on_connection = index;
     vandrel::sim::RequestStart start;
     const auto end = reader.read(request, [&](const auto& head) {
-      start = model.begin(head);
+      start = model.begin(head, vandrel::sim::PrinterModel::Clock::now());
       return start.body;
     });
     if (end != vandrel::sim::ReadEnd::kRequest) break;

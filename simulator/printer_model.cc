@@ -95,12 +95,14 @@ PrinterModel::PrinterModel(PrinterSettings settings, UsbStorage& storage,
       nozzle_(kRoomTemperature, std::chrono::seconds(15), now),
       bed_(kRoomTemperature, std::chrono::seconds(45), now) {}
 
-RequestStart PrinterModel::begin(const HttpRequest& head) {
+RequestStart PrinterModel::begin(const HttpRequest& head,
+                                 Clock::time_point now) {
   if (head.method != "PUT" || !head.path.starts_with(kFilesPrefix) ||
       head.target.size() > kMaxTargetLength)
     return {};
   const auto name = decode_file_name(head.path.substr(kFilesPrefix.size()));
   const std::lock_guard lock(mutex_);
+  refresh(now);
   if (!name || check_auth(head) || check_upload_head(head, *name)) return {};
   RequestStart start;
   if (upload_) {

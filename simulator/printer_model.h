@@ -62,8 +62,10 @@ class PrinterModel {
   // when it is free, and keeps it until the returned scope is released; its
   // body goes to the returned consumer, which writes it to the storage as it
   // arrives. While the slot is taken, such an upload gets its refusal at
-  // once. Every other request gets an empty start. Thread-safe.
-  RequestStart begin(const HttpRequest& head);
+  // once. Every other request gets an empty start. `now` is when the head
+  // arrived: a print whose time is over by then no longer holds its file.
+  // Thread-safe.
+  RequestStart begin(const HttpRequest& head, Clock::time_point now);
 
   // Returns the reply to `request`, received whole (or cut short) at `now`,
   // and carries out what it asks: stores a file, starts a print. An upload

@@ -68,7 +68,7 @@ class PrinterModelTest : public ::testing::Test {
   // to the consumer that begin() gives, then all of it; or it takes the
   // reply that begin() gives at once.
   HttpReply answer(const HttpRequest& built, seconds at = seconds(0)) {
-    const RequestStart start = model().begin(built);
+    const RequestStart start = model().begin(built, t0_ + at);
     if (start.reply_now) return *start.reply_now;
     if (start.body) start.body(built.body);
     return model().answer(built, t0_ + at);
@@ -252,6 +252,16 @@ TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
   }
 }
 
+// The upload's head is judged by the state at its arrival: the file of a
+// print that has ended since the last request can be replaced.
+TEST_F(PrinterModelTest, AFinishedPrintNoLongerHoldsItsFile) {
+  store("a.bgcode");
+  EXPECT_EQ(answer(request("POST", "/api/v1/files/usb/a.bgcode")).status, 204);
+  EXPECT_EQ(answer(upload("a.bgcode", "y", {{"Overwrite", "?1"}}), seconds(61))
+                .status,
+            201);
+}
+
 TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
   store("a.bgcode");
   store("b.bgcode");
@@ -271,6 +281,11 @@ TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
       201);
   EXPECT_EQ(state_text(seconds(59)), "Printing");
   EXPECT_EQ(state_text(seconds(60)), "Operational");
+  // Once the print is over its file can be replaced, although no request came
+  // in between to notice that the print ended.
+  EXPECT_EQ(answer(upload("a.bgcode", "y", {{"Overwrite", "?1"}}), seconds(60))
+                .status,
+            201);
   EXPECT_EQ(
       answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(61)).status,
       204);
@@ -303,12 +318,12 @@ TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
 TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   const HttpRequest first = upload("one.gcode", "G28\n");
   const HttpRequest second = upload("two.gcode", "G28\n");
-  RequestStart first_start = model().begin(first);
+  RequestStart first_start = model().begin(first, t0_);
   ASSERT_TRUE(first_start.body);
   EXPECT_FALSE(first_start.reply_now);
   {
     // The second is refused by its head, before any of its body.
-    const RequestStart second_start = model().begin(second);
+    const RequestStart second_start = model().begin(second, t0_);
     EXPECT_FALSE(second_start.scope);
     EXPECT_FALSE(second_start.body);
     ASSERT_TRUE(second_start.reply_now);
@@ -324,7 +339,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   EXPECT_EQ(answer(upload("two.gcode", "G28\n")).status, 201);
   // An upload refused by its head does not hold the slot.
   const HttpRequest refused_head = upload("three.txt", "G28\n");
-  const auto refused_start = model().begin(refused_head);
+  const auto refused_start = model().begin(refused_head, t0_);
   EXPECT_FALSE(refused_start.scope);
   EXPECT_EQ(answer(upload("four.gcode", "G28\n")).status, 201);
 }
@@ -334,7 +349,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
 // is given up.
 TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
   const HttpRequest sent = upload("piece.gcode", "G28\nG1 Z5\n");
-  RequestStart start = model().begin(sent);
+  RequestStart start = model().begin(sent, t0_);
   ASSERT_TRUE(start.body);
   start.body("G28\n");
   start.body("G1 Z5\n");
@@ -350,7 +365,7 @@ TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
   content << file.rdbuf();
   EXPECT_EQ(content.str(), "G28\nG1 Z5\n");
 
-  RequestStart given_up = model().begin(upload("idle.gcode", "G28\n"));
+  RequestStart given_up = model().begin(upload("idle.gcode", "G28\n"), t0_);
   given_up.body("G2");
   given_up = {};
   EXPECT_EQ(files(), std::vector<std::string>{"piece.gcode"});

@@ -49,7 +49,7 @@ Simulator::~Simulator() {
 }
 
 HeadDecision Simulator::start(const HttpRequest& head) {
-  RequestStart start = model_.begin(head);
+  RequestStart start = model_.begin(head, PrinterModel::Clock::now());
   HeadDecision decision{std::move(start.scope), std::move(start.body), {}};
   if (start.reply_now) {
     decision.reply_now = reply_bytes(*start.reply_now, /*keep_open=*/false);
