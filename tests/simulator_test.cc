@@ -168,12 +168,16 @@ TEST(Simulator, KeepsTheStorageFolderAcrossRuns) {
 }
 
 TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
-  SimulatorProcess sim({"--api-key", "key"});
+  TempDir dir;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", dir.path()});
   RawClient first(sim.port());
   const std::string upload = put("one.gcode", "G28\nG1 Z5\n");
   first.send_bytes(upload.substr(0, upload.size() - 4));
-  // The first upload's head has to reach the simulator before the second.
-  std::this_thread::sleep_for(milliseconds(200));
+  // The first upload's head has to reach the simulator before the second:
+  // then its file is open, under a hidden name until it is complete.
+  for (int i = 0; i < 500 && !fs::exists(dir.path() + "/.upload.part"); ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part"));
   // The second is refused as soon as its head is there, before its body; the
   // body it sends then is read away before the connection closes.
   RawClient second(sim.port());
