@@ -42,6 +42,8 @@ template <typename... Lambdas>
 struct Overloaded : Lambdas... {
   using Lambdas::operator()...;
 };
+template <typename... Lambdas>
+Overloaded(Lambdas...) -> Overloaded<Lambdas...>;
 
 Status run(const Cli& cli, LineOutput& out) {
   Result<Config> config = read_config(cli.printer_config);
