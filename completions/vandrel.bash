@@ -1,12 +1,14 @@
 # bash completion for vandrel: the commands, -p/--printer-config with a file,
 # load's --print-immediately and file, and the help options.
 
+# File names that begin with $cur (the caller's), through bash-completion's
+# _filedir where it is loaded.
 _vandrel_files() {
   if declare -F _filedir >/dev/null; then
     _filedir
   else
     compopt -o filenames 2>/dev/null
-    mapfile -t COMPREPLY < <(compgen -f -- "$1")
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
   fi
 }
 
@@ -15,52 +17,86 @@ _vandrel() {
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
 
-  # "--printer-config=FILE" arrives as three words when "=" breaks words.
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --printer-config ]] ||
-    [[ $prev == -p || $prev == --printer-config ]]; then
-    _vandrel_files "$cur"
+  # With "=" in COMP_WORDBREAKS, as by default, "--printer-config=FILE" arrives
+  # as the three words "--printer-config", "=" and "FILE", and right after the
+  # "=" the current word is "=" itself while bash replaces only what follows it.
+  if [[ $cur == = && $prev == --printer-config ]]; then
+    cur=
+    _vandrel_files
     return
   fi
-  if [[ $cur == = && $prev == --printer-config ]]; then
-    _vandrel_files ""
+  if [[ $prev == -p || $prev == --printer-config ]] ||
+    [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --printer-config ]]; then
+    _vandrel_files
+    return
+  fi
+  # Without "=" in COMP_WORDBREAKS it is one word.
+  if [[ $cur == --printer-config=* ]]; then
+    cur=${cur#*=}
+    _vandrel_files
+    COMPREPLY=("${COMPREPLY[@]/#/--printer-config=}")
     return
   fi
 
-  # The command is the first word that is neither an option nor its value.
-  local i command=
+  # The options before the command, the command, and after it the command's
+  # arguments: those that are not options, and whether "--" or
+  # --print-immediately came.
+  local i word command= config_given= flag_given= options_ended=
+  local -i arguments=0
   for ((i = 1; i < COMP_CWORD; i++)); do
-    case ${COMP_WORDS[i]} in
-      -p | --printer-config) ((i++)) ;;
-      = | -*) ;;
-      *)
-        command=${COMP_WORDS[i]}
-        break
-        ;;
-    esac
+    word=${COMP_WORDS[i]}
+    if [[ -z $command ]]; then
+      case $word in
+        -p | --printer-config)
+          config_given=1
+          [[ $word == --printer-config && ${COMP_WORDS[i + 1]} == = ]] && ((i++))
+          ((i++))
+          ;;
+        -p* | --printer-config=*) config_given=1 ;;
+        -*) ;;
+        *) command=$word ;;
+      esac
+    elif [[ -z $options_ended && $word == -- ]]; then
+      options_ended=1
+    elif [[ -z $options_ended && $word == --print-immediately ]]; then
+      flag_given=1
+    elif [[ -n $options_ended || $word != -* ]]; then
+      arguments+=1
+    fi
   done
 
-  local words
+  # Options are offered only to a word that begins with "-", so that an empty
+  # word never gets the "-" that all of them share.
+  local options=
+  [[ -z $options_ended && $cur == -* ]] && options=1
+  local words=
   case $command in
     "")
-      if [[ $cur == -* ]]; then
-        words="-p --printer-config -h --help"
+      if [[ -n $options ]]; then
+        words="-h --help"
+        [[ -n $config_given ]] || words="-p --printer-config $words"
       else
         words="info load print help"
       fi
       ;;
     load)
-      if [[ $cur == -* ]]; then
-        words="--print-immediately -h --help"
-      else
-        _vandrel_files "$cur"
+      if [[ -n $options ]]; then
+        words="-h --help"
+        [[ -n $flag_given ]] || words="--print-immediately $words"
+      elif ((arguments == 0)); then
+        _vandrel_files
         return
       fi
       ;;
-    info | print) words="-h --help" ;;
-    help) words="info load print help" ;;
-    *) return ;;
+    info | print)
+      [[ -n $options ]] && words="-h --help"
+      ;;
+    help)
+      ((arguments == 0)) && [[ -z $options ]] && words="info load print help"
+      ;;
   esac
-  mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
+  [[ -n $words ]] && mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
+  return 0
 }
 
 complete -F _vandrel vandrel

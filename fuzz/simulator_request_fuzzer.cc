@@ -48,12 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t index = 0;; ++index) {
     vandrel::sim::HttpRequest request;
     request.index_on_connection = index;
-    std::shared_ptr<void> scope;
-    const auto end = reader.read(
-        request, [&](const auto& head) { scope = model.begin(head); });
+    vandrel::sim::RequestStart start;
+    const auto end = reader.read(request, [&](const auto& head) {
+      start = model.begin(head, vandrel::sim::PrinterModel::Clock::now());
+      return start.body;
+    });
     if (end != vandrel::sim::ReadEnd::kRequest) break;
     const auto reply =
-        model.answer(request, vandrel::sim::PrinterModel::Clock::now());
+        start.reply_now
+            ? *start.reply_now
+            : model.answer(request, vandrel::sim::PrinterModel::Clock::now());
     if (reply.status < 200 || reply.status > 599 ||
         vandrel::sim::reason_phrase(reply.status).empty())
       std::abort();

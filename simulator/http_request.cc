@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "fnv1a.h"
 
@@ -107,18 +108,23 @@ bool HttpRequest::wants_close() const {
   return asks_close || (version == "HTTP/1.0" && !asks_keep_alive);
 }
 
-// Accumulates a request body: its size and digest whole, its bytes up to a
-// limit.
+// Accumulates a request body: its size and digest whole, and its bytes up to
+// a limit or all of them into the head callback's consumer.
 class RequestReader::BodySink {
  public:
-  BodySink(HttpRequest& request, std::size_t keep_bytes)
-      : request_(request), keep_bytes_(keep_bytes) {}
+  BodySink(HttpRequest& request, std::size_t keep_bytes, BodyConsumer consumer)
+      : request_(request),
+        keep_bytes_(keep_bytes),
+        consumer_(std::move(consumer)) {}
   // However reading ends, the request gets the digest of what arrived.
   ~BodySink() { request_.body_digest = hash_.hex(); }
   void add(std::string_view bytes) {
+    if (bytes.empty()) return;
     hash_.update(bytes);
     request_.body_size += bytes.size();
-    if (request_.body.size() < keep_bytes_) {
+    if (consumer_) {
+      consumer_(bytes);
+    } else if (request_.body.size() < keep_bytes_) {
       request_.body.append(bytes.substr(0, keep_bytes_ - request_.body.size()));
     }
   }
@@ -126,12 +132,11 @@ class RequestReader::BodySink {
  private:
   HttpRequest& request_;
   std::size_t keep_bytes_;
+  BodyConsumer consumer_;
   Fnv1a64 hash_;
 };
 
-ReadEnd RequestReader::read(
-    HttpRequest& request,
-    const std::function<void(const HttpRequest&)>& on_head) {
+ReadEnd RequestReader::read(HttpRequest& request, const HeadCallback& on_head) {
   // Empty lines before a request line are skipped, as HTTP/1.1 asks of a
   // server.
   std::string line;
@@ -173,12 +178,11 @@ ReadEnd RequestReader::read(
         {line.substr(0, colon),
          std::string(trim(std::string_view(line).substr(colon + 1)))});
   }
-  if (on_head) on_head(request);
-  return read_body(request);
+  return read_body(request, on_head ? on_head(request) : BodyConsumer());
 }
 
-ReadEnd RequestReader::read_body(HttpRequest& request) {
-  BodySink sink(request, limits_.keep_body_bytes);
+ReadEnd RequestReader::read_body(HttpRequest& request, BodyConsumer consumer) {
+  BodySink sink(request, limits_.keep_body_bytes, std::move(consumer));
   const auto codings = request.header_values("Transfer-Encoding");
   if (!codings.empty()) {
     const auto elements = list_elements(codings.back());

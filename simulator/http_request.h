@@ -34,9 +34,11 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;  // in order, duplicates kept
   bool chunked = false;             // the body came in chunked coding
   std::uint64_t body_size = 0;      // bytes of the body (decoded from chunks)
-  std::string body;         // its first RequestLimits::keep_body_bytes bytes
-  std::string body_digest;  // fnv1a64_hex of the whole body
-  bool complete = true;     // false when the client closed mid-body
+  // Its first RequestLimits::keep_body_bytes bytes, unless a BodyConsumer
+  // took it.
+  std::string body;
+  std::string body_digest;              // fnv1a64_hex of the whole body
+  bool complete = true;                 // false when the client closed mid-body
   std::size_t connection_index = 0;     // which accepted connection, from 0
   std::size_t index_on_connection = 0;  // which request on it, from 0
   std::chrono::steady_clock::time_point started;   // its first byte arrived
@@ -62,6 +64,13 @@ enum class ReadEnd {
   kStopping,  // the stop descriptor became readable
 };
 
+// Takes a request body piece by piece as it arrives.
+using BodyConsumer = std::function<void(std::string_view bytes)>;
+
+// Called once a request's head has been read, before its body; returns where
+// the body goes: a consumer, or an empty one to keep it in HttpRequest::body.
+using HeadCallback = std::function<BodyConsumer(const HttpRequest& head)>;
+
 struct RequestLimits {
   std::size_t keep_body_bytes = std::size_t{1} << 20;  // HttpRequest::body
   std::size_t max_head_bytes = 64 * 1024;
@@ -79,12 +88,11 @@ class RequestReader {
   // Reads the next request into `request` (whose connection fields the caller
   // fills), calling `on_head` once its head is read, before its body; see
   // ReadEnd for how it ends.
-  ReadEnd read(HttpRequest& request,
-               const std::function<void(const HttpRequest&)>& on_head = {});
+  ReadEnd read(HttpRequest& request, const HeadCallback& on_head = {});
 
  private:
   class BodySink;
-  ReadEnd read_body(HttpRequest& request);
+  ReadEnd read_body(HttpRequest& request, BodyConsumer consumer);
   ReadEnd read_chunks(HttpRequest& request, BodySink& sink);
   ReadEnd read_exactly(HttpRequest& request, std::uint64_t size,
                        BodySink& sink);

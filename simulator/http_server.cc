@@ -299,9 +299,24 @@ void HttpServer::serve(Connection& connection) {
     request.index_on_connection = index;
     // Released at the end of this iteration, however the request ended.
     std::shared_ptr<void> request_scope;
-    const ReadEnd end = reader.read(request, [&](const HttpRequest& head) {
-      if (head_handler_) request_scope = head_handler_(head);
-    });
+    bool answered = false;
+    const ReadEnd end =
+        reader.read(request, [&](const HttpRequest& head) -> BodyConsumer {
+          if (!head_handler_) return {};
+          HeadDecision decision = head_handler_(head);
+          request_scope = std::move(decision.scope);
+          if (!decision.reply_now) return std::move(decision.body);
+          // The client may go on sending the body after this reply; it is
+          // read to its end before the close, which would otherwise reset
+          // the connection and could cost the client the reply.
+          writer.write(*decision.reply_now);
+          answered = true;
+          return [](std::string_view) {};
+        });
+    if (answered) {
+      writer.close();
+      break;
+    }
     switch (end) {
       case ReadEnd::kRequest:
         handler_(request, writer);

@@ -56,11 +56,24 @@ class ReplyWriter {
 // for the next request unless the handler closed it.
 using HttpHandler = std::function<void(const HttpRequest&, ReplyWriter&)>;
 
+// What a head handler decides about a request whose head has arrived.
+struct HeadDecision {
+  // Kept until the request has been handled or given up (the connection went
+  // idle or the server is stopping), and then released: a handler can hold a
+  // resource for the time a request runs.
+  std::shared_ptr<void> scope;
+  // Where the body goes as it arrives instead of HttpRequest::body; empty:
+  // into HttpRequest::body.
+  BodyConsumer body;
+  // The reply, when it is decided by the head alone: these bytes go out at
+  // once, the body is read away without being kept, and the connection is
+  // closed; the handler never sees the request.
+  std::optional<std::string> reply_now;
+};
+
 // Called on a connection's thread when a request's head has been read, before
-// its body is. What it returns is kept until the request has been handled or
-// given up (the connection went idle or the server is stopping), and then
-// released: a handler can hold a resource for the time a request runs.
-using HeadHandler = std::function<std::shared_ptr<void>(const HttpRequest&)>;
+// its body is.
+using HeadHandler = std::function<HeadDecision(const HttpRequest&)>;
 
 struct HttpServerOptions {
   // A loopback address literal: "127.0.0.1", another 127.0.0.x, or "::1";

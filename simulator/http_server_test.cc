@@ -45,10 +45,12 @@ std::unique_ptr<HttpServer> start_recording(Events& events,
         events.add("handled " + request.body);
         writer.write("HTTP/1.1 204 No Content\r\n\r\n");
       },
-      [&events](const HttpRequest& head) -> std::shared_ptr<void> {
+      [&events](const HttpRequest& head) {
         events.add("head " + head.path + " " + std::to_string(head.body_size));
-        return std::shared_ptr<void>(
+        HeadDecision decision;
+        decision.scope = std::shared_ptr<void>(
             nullptr, [&events](void*) { events.add("released"); });
+        return decision;
       });
   EXPECT_TRUE(server) << server.error();
   return server ? std::move(*server) : nullptr;

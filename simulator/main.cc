@@ -1,6 +1,6 @@
 // The vandrel-printer-sim program: parses its command line, opens the
 // storage, starts the simulator, writes the address it listens on, and runs
-// until SIGINT or SIGTERM (or SIGHUP, or the end of its lifetime), then
+// until SIGINT, SIGTERM or SIGHUP (or the end of its lifetime), then
 // exits with 0.
 #include <signal.h>
 #include <unistd.h>

@@ -54,6 +54,12 @@ std::string json_string(std::string_view text) {
 
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
+HttpReply another_upload_runs() {
+  HttpReply reply = HttpReply::error(409, "Another upload is in progress.");
+  reply.close = true;
+  return reply;
+}
+
 HttpReply method_not_allowed(const HttpRequest& request,
                              std::string_view allowed) {
   HttpReply reply = HttpReply::error(
@@ -89,20 +95,37 @@ PrinterModel::PrinterModel(PrinterSettings settings, UsbStorage& storage,
       nozzle_(kRoomTemperature, std::chrono::seconds(15), now),
       bed_(kRoomTemperature, std::chrono::seconds(45), now) {}
 
-std::shared_ptr<void> PrinterModel::begin(const HttpRequest& head) {
+RequestStart PrinterModel::begin(const HttpRequest& head,
+                                 Clock::time_point now) {
   if (head.method != "PUT" || !head.path.starts_with(kFilesPrefix) ||
       head.target.size() > kMaxTargetLength)
-    return nullptr;
+    return {};
   const auto name = decode_file_name(head.path.substr(kFilesPrefix.size()));
   const std::lock_guard lock(mutex_);
-  if (!name || check_auth(head) || check_upload_head(head, *name) ||
-      upload_holder_)
-    return nullptr;
-  upload_holder_ = RequestId{head.connection_index, head.index_on_connection};
-  return std::shared_ptr<void>(nullptr, [this](void*) {
+  refresh(now);
+  if (!name || check_auth(head) || check_upload_head(head, *name)) return {};
+  RequestStart start;
+  if (upload_) {
+    // Refused before its body comes, so that no number of uploads at once
+    // makes the simulator hold their bodies.
+    start.reply_now = another_upload_runs();
+    return start;
+  }
+  upload_ = std::make_shared<Upload>(
+      Upload{{head.connection_index, head.index_on_connection},
+             storage_.begin_file(*name)});
+  start.scope = std::shared_ptr<void>(nullptr, [this](void*) {
     const std::lock_guard release_lock(mutex_);
-    upload_holder_.reset();
+    upload_.reset();
   });
+  // Bytes beyond the largest upload are not written; answer() refuses it.
+  start.body = [upload = upload_, room = settings_.max_upload_bytes](
+                   std::string_view bytes) mutable {
+    const std::size_t taken = std::min(bytes.size(), room);
+    upload->file.write(bytes.substr(0, taken));
+    room -= taken;
+  };
+  return start;
 }
 
 HttpReply PrinterModel::answer(const HttpRequest& request,
@@ -204,22 +227,22 @@ HttpReply PrinterModel::upload(const HttpRequest& request,
                                std::unique_lock<std::mutex>& lock) {
   if (auto refused = check_upload_head(request, name))
     return std::move(*refused);
-  if (upload_holder_ !=
-      RequestId{request.connection_index, request.index_on_connection})
-    return HttpReply::error(409, "Another upload is in progress.");
+  if (!upload_ || upload_->request != RequestId{request.connection_index,
+                                                request.index_on_connection})
+    return another_upload_runs();
   if (!request.complete) {
     return HttpReply::error(
         400, "The upload ended before all of its Content-Length bytes came.");
   }
-  if (request.body_size > settings_.max_upload_bytes ||
-      request.body.size() < request.body_size) {
+  if (request.body_size > settings_.max_upload_bytes) {
     return HttpReply::error(
         413, "The simulator takes files of up to " +
                  std::to_string(settings_.max_upload_bytes) + " bytes.");
   }
-  // The slot keeps other uploads away while the bytes are written.
+  // The slot keeps other uploads away while the file is put in place.
+  const std::shared_ptr<Upload> upload = upload_;
   lock.unlock();
-  auto stored = storage_.store(name, request.body);
+  auto stored = upload->file.commit();
   lock.lock();
   if (!stored) return HttpReply::error(500, stored.error());
 

@@ -30,6 +30,19 @@ struct PrinterSettings {
   std::size_t max_upload_bytes = std::size_t{256} << 20;
 };
 
+// What the printer makes of a request's head, before its body arrives.
+struct RequestStart {
+  // Held until the request has been answered or given up: an upload's hold
+  // on the printer's one upload slot.
+  std::shared_ptr<void> scope;
+  // Takes the body of the upload that got the slot, as it arrives, into its
+  // file; empty for every other request.
+  BodyConsumer body;
+  // The reply when the head decides it, to be sent at once: an upload that
+  // comes while another one runs.
+  std::optional<HttpReply> reply_now;
+};
+
 // Request targets longer than this get 414, as on the printer.
 inline constexpr std::size_t kMaxTargetLength = 168;
 
@@ -46,17 +59,27 @@ class PrinterModel {
 
   // Called when the head of a request has arrived, before its body. An
   // upload whose head passes every check takes the printer's one upload slot
-  // when it is free, and keeps it until the returned handle is released;
-  // returns null for every other request. Thread-safe.
-  std::shared_ptr<void> begin(const HttpRequest& head);
+  // when it is free, and keeps it until the returned scope is released; its
+  // body goes to the returned consumer, which writes it to the storage as it
+  // arrives. While the slot is taken, such an upload gets its refusal at
+  // once. Every other request gets an empty start. `now` is when the head
+  // arrived: a print whose time is over by then no longer holds its file.
+  // Thread-safe.
+  RequestStart begin(const HttpRequest& head, Clock::time_point now);
 
   // Returns the reply to `request`, received whole (or cut short) at `now`,
   // and carries out what it asks: stores a file, starts a print. An upload
-  // is taken only when begin() gave it the upload slot. Thread-safe.
+  // is taken only when begin() gave it the upload slot, and its bytes are
+  // those that begin()'s consumer took. Thread-safe.
   HttpReply answer(const HttpRequest& request, Clock::time_point now);
 
  private:
   using RequestId = std::pair<std::size_t, std::size_t>;
+  // The upload that holds the slot, and the file its body goes to.
+  struct Upload {
+    RequestId request;
+    PartFile file;
+  };
 
   HttpReply route(const HttpRequest& request, Clock::time_point now,
                   std::unique_lock<std::mutex>& lock);
@@ -80,7 +103,10 @@ class PrinterModel {
   std::optional<std::string> printing_;  // the file being printed
   Clock::time_point print_start_;
   double z_height_ = 0;
-  std::optional<RequestId> upload_holder_;
+  // The upload that holds the slot, null while it is free. The pointer is
+  // guarded by the mutex; the file is written by the upload's own connection
+  // thread without it.
+  std::shared_ptr<Upload> upload_;
 };
 
 }  // namespace vandrel::sim

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,10 +64,23 @@ class PrinterModelTest : public ::testing::Test {
                    std::move(body));
   }
 
-  // Hands `built` to the model as the server does: its head, then all of it.
+  // Hands `built` to the model as the server does: its head, then its body
+  // to the consumer that begin() gives, then all of it; or it takes the
+  // reply that begin() gives at once.
   HttpReply answer(const HttpRequest& built, seconds at = seconds(0)) {
-    const auto scope = model().begin(built);
+    const RequestStart start = model().begin(built, t0_ + at);
+    if (start.reply_now) return *start.reply_now;
+    if (start.body) start.body(built.body);
     return model().answer(built, t0_ + at);
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder_.path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string state_text(seconds at) {
@@ -238,6 +252,16 @@ TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
   }
 }
 
+// The upload's head is judged by the state at its arrival: the file of a
+// print that has ended since the last request can be replaced.
+TEST_F(PrinterModelTest, AFinishedPrintNoLongerHoldsItsFile) {
+  store("a.bgcode");
+  EXPECT_EQ(answer(request("POST", "/api/v1/files/usb/a.bgcode")).status, 204);
+  EXPECT_EQ(answer(upload("a.bgcode", "y", {{"Overwrite", "?1"}}), seconds(61))
+                .status,
+            201);
+}
+
 TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
   store("a.bgcode");
   store("b.bgcode");
@@ -257,6 +281,11 @@ TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
       201);
   EXPECT_EQ(state_text(seconds(59)), "Printing");
   EXPECT_EQ(state_text(seconds(60)), "Operational");
+  // Once the print is over its file can be replaced, although no request came
+  // in between to notice that the print ended.
+  EXPECT_EQ(answer(upload("a.bgcode", "y", {{"Overwrite", "?1"}}), seconds(60))
+                .status,
+            201);
   EXPECT_EQ(
       answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(61)).status,
       204);
@@ -289,21 +318,57 @@ TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
 TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   const HttpRequest first = upload("one.gcode", "G28\n");
   const HttpRequest second = upload("two.gcode", "G28\n");
-  auto first_scope = model().begin(first);
+  RequestStart first_start = model().begin(first, t0_);
+  ASSERT_TRUE(first_start.body);
+  EXPECT_FALSE(first_start.reply_now);
   {
-    const auto second_scope = model().begin(second);
-    const HttpReply refused = model().answer(second, t0_);
-    EXPECT_EQ(refused.status, 409);
-    EXPECT_EQ(refused.body,
+    // The second is refused by its head, before any of its body.
+    const RequestStart second_start = model().begin(second, t0_);
+    EXPECT_FALSE(second_start.scope);
+    EXPECT_FALSE(second_start.body);
+    ASSERT_TRUE(second_start.reply_now);
+    EXPECT_EQ(second_start.reply_now->status, 409);
+    EXPECT_EQ(second_start.reply_now->body,
               "409: Conflict\n\nAnother upload is in progress.\n");
+    EXPECT_TRUE(second_start.reply_now->close);
+    EXPECT_EQ(model().answer(second, t0_).status, 409);
   }
+  first_start.body(first.body);
   EXPECT_EQ(model().answer(first, t0_).status, 201);
-  first_scope.reset();
+  first_start.scope.reset();
   EXPECT_EQ(answer(upload("two.gcode", "G28\n")).status, 201);
   // An upload refused by its head does not hold the slot.
   const HttpRequest refused_head = upload("three.txt", "G28\n");
-  const auto refused_scope = model().begin(refused_head);
+  const auto refused_start = model().begin(refused_head, t0_);
+  EXPECT_FALSE(refused_start.scope);
   EXPECT_EQ(answer(upload("four.gcode", "G28\n")).status, 201);
+}
+
+// An upload's body goes to a hidden file as it arrives, which takes the
+// upload's name when the upload is answered, and goes away when the upload
+// is given up.
+TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
+  const HttpRequest sent = upload("piece.gcode", "G28\nG1 Z5\n");
+  RequestStart start = model().begin(sent, t0_);
+  ASSERT_TRUE(start.body);
+  start.body("G28\n");
+  start.body("G1 Z5\n");
+  EXPECT_EQ(files(), std::vector<std::string>{".upload.part"});
+  const HttpReply created = model().answer(sent, t0_);
+  EXPECT_EQ(created.status, 201);
+  EXPECT_NE(created.body.find("\"size\":10,"), std::string::npos)
+      << created.body;
+  start.scope.reset();
+  EXPECT_EQ(files(), std::vector<std::string>{"piece.gcode"});
+  std::ifstream file(folder_.path() + "/piece.gcode");
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "G28\nG1 Z5\n");
+
+  RequestStart given_up = model().begin(upload("idle.gcode", "G28\n"), t0_);
+  given_up.body("G2");
+  given_up = {};
+  EXPECT_EQ(files(), std::vector<std::string>{"piece.gcode"});
 }
 
 TEST_F(PrinterModelTest, RefusesUploadsThatAreCutShortOrTooLarge) {
@@ -315,7 +380,7 @@ TEST_F(PrinterModelTest, RefusesUploadsThatAreCutShortOrTooLarge) {
   EXPECT_EQ(cut.body,
             "400: Bad Request\n\nThe upload ended before all of its "
             "Content-Length bytes came.\n");
-  EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/cut.gcode"));
+  EXPECT_TRUE(files().empty());
 
   settings_.max_upload_bytes = 3;
   model_.reset();

@@ -21,7 +21,8 @@ Options:
       --storage-dir <DIR>        Keep uploaded files in DIR, made if missing
                                  [default: a temporary folder, removed at exit]
       --print-seconds <SECONDS>  How long a print runs [default: 600]
-      --lifetime <SECONDS>       Stop after SECONDS [default: run until SIGINT or SIGTERM]
+      --lifetime <SECONDS>       Stop after SECONDS
+                                 [default: run until SIGINT, SIGTERM or SIGHUP]
   -v, --verbose                  Log each request and its reply status on standard error
   -h, --help                     Print help
 

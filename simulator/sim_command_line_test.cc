@@ -51,6 +51,10 @@ TEST(SimCommandLine, PrintsHelpOnStandardOutput) {
                             "<API_KEY> [OPTIONS]\n"),
               std::string::npos)
         << exit.out;
+    // The signals that main() waits for.
+    EXPECT_NE(exit.out.find("[default: run until SIGINT, SIGTERM or SIGHUP]\n"),
+              std::string::npos)
+        << exit.out;
     EXPECT_EQ(exit.err, "");
   }
 }

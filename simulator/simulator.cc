@@ -1,5 +1,6 @@
 // Simulator: the server hands each request head to the model's begin() and
-// each whole request to its answer(), and writes the reply it returns.
+// each whole request to its answer(), and writes the reply it returns; a reply
+// that begin() gives goes out before the body.
 #include "simulator.h"
 
 namespace vandrel::sim {
@@ -13,7 +14,9 @@ tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
   server_options.host = settings.host;
   server_options.any_address = true;
   server_options.port = settings.port;
-  server_options.keep_body_bytes = settings.printer.max_upload_bytes;
+  // No body is kept: an upload's goes to its file as it arrives, and the
+  // printer reads no other.
+  server_options.keep_body_bytes = 0;
   server_options.lifetime = std::chrono::milliseconds(0);
   server_options.idle_timeout = settings.idle_timeout;
   const auto idle_seconds =
@@ -30,7 +33,7 @@ tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
       [raw](const HttpRequest& request, ReplyWriter& writer) {
         raw->handle(request, writer);
       },
-      [raw](const HttpRequest& head) { return raw->model_.begin(head); });
+      [raw](const HttpRequest& head) { return raw->start(head); });
   if (!server) return tl::unexpected(std::move(server.error()));
   simulator->server_ = std::move(*server);
   return simulator;
@@ -45,11 +48,25 @@ Simulator::~Simulator() {
   server_.reset();
 }
 
+HeadDecision Simulator::start(const HttpRequest& head) {
+  RequestStart start = model_.begin(head, PrinterModel::Clock::now());
+  HeadDecision decision{std::move(start.scope), std::move(start.body), {}};
+  if (start.reply_now) {
+    decision.reply_now = reply_bytes(*start.reply_now, /*keep_open=*/false);
+    log(head, *start.reply_now);
+  }
+  return decision;
+}
+
 void Simulator::handle(const HttpRequest& request, ReplyWriter& writer) {
   const HttpReply reply = model_.answer(request, PrinterModel::Clock::now());
   const bool keep_open = keeps_connection(reply, request);
   writer.write(reply_bytes(reply, keep_open));
   if (!keep_open) writer.close();
+  log(request, reply);
+}
+
+void Simulator::log(const HttpRequest& request, const HttpReply& reply) {
   if (options_.log)
     options_.log(request.method + " " + request.target + " " +
                  std::to_string(reply.status));

@@ -44,7 +44,9 @@ class Simulator {
 
  private:
   Simulator(SimulatorOptions options, UsbStorage& storage);
+  HeadDecision start(const HttpRequest& head);
   void handle(const HttpRequest& request, ReplyWriter& writer);
+  void log(const HttpRequest& request, const HttpReply& reply);
 
   SimulatorOptions options_;
   PrinterModel model_;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vandrel::sim {
 namespace {
@@ -22,23 +23,8 @@ std::string failure(std::string_view step, const fs::path& path,
   return std::string(step) + " " + path.string() + ": " + error.message();
 }
 
-// Writes all of `bytes` to a new file at `path`.
-std::error_code write_file(const fs::path& path, std::string_view bytes) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return {errno, std::generic_category()};
-  std::error_code result;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      result = {errno, std::generic_category()};
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::close(fd) != 0 && !result) result = {errno, std::generic_category()};
-  return result;
+std::string os_failure(std::string_view step, const fs::path& path) {
+  return failure(step, path, {errno, std::generic_category()});
 }
 
 }  // namespace
@@ -80,22 +66,69 @@ bool UsbStorage::contains(std::string_view name) const {
   return fs::is_regular_file(folder_ / name, ignored);
 }
 
+PartFile UsbStorage::begin_file(std::string_view name) {
+  return PartFile(folder_ / kPartName, folder_ / name, std::string(name));
+}
+
 tl::expected<StoredFile, std::string> UsbStorage::store(
     std::string_view name, std::string_view bytes) {
-  const fs::path part = folder_ / kPartName;
-  const fs::path target = folder_ / name;
-  if (const auto error = write_file(part, bytes))
-    return tl::unexpected(failure("cannot write", part, error));
+  PartFile file = begin_file(name);
+  file.write(bytes);
+  return file.commit();
+}
+
+PartFile::PartFile(fs::path part, fs::path target, std::string name)
+    : part_(std::move(part)),
+      target_(std::move(target)),
+      name_(std::move(name)) {
+  fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) error_ = os_failure("cannot write", part_);
+}
+
+PartFile::PartFile(PartFile&& other) noexcept
+    : part_(std::move(other.part_)),
+      target_(std::move(other.target_)),
+      name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      error_(std::move(other.error_)) {}
+
+PartFile::~PartFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  std::error_code ignored;
+  fs::remove(part_, ignored);
+}
+
+void PartFile::write(std::string_view bytes) {
+  while (fd_ >= 0 && error_.empty() && !bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error_ = os_failure("cannot write", part_);
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    size_ += static_cast<std::size_t>(written);
+  }
+}
+
+tl::expected<StoredFile, std::string> PartFile::commit() {
+  if (fd_ >= 0 && ::close(fd_) != 0 && error_.empty())
+    error_ = os_failure("cannot write", part_);
+  fd_ = -1;
   std::error_code error;
-  fs::rename(part, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return tl::unexpected(failure("cannot store", target, error));
+  if (error_.empty()) {
+    fs::rename(part_, target_, error);
+    if (error) error_ = failure("cannot store", target_, error);
+  }
+  if (!error_.empty()) {
+    fs::remove(part_, error);
+    return tl::unexpected(error_);
   }
   const auto now = std::chrono::system_clock::now();
   return StoredFile{
-      std::string(name), bytes.size(),
+      name_, size_,
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch())
           .count()};
 }

@@ -19,6 +19,38 @@ struct StoredFile {
   std::int64_t modified = 0;  // seconds since the Unix epoch
 };
 
+// A file being written to the storage as its bytes arrive: under a hidden
+// name until commit() puts it in place, so that no reader sees it half
+// written, and removed if it never is. One at a time per storage.
+class PartFile {
+ public:
+  PartFile(PartFile&& other) noexcept;
+  PartFile& operator=(PartFile&&) = delete;
+  PartFile(const PartFile&) = delete;
+  // Removes the hidden file unless it was committed.
+  ~PartFile();
+
+  // Appends `bytes`. After a failure the rest is dropped, and commit()
+  // reports it.
+  void write(std::string_view bytes);
+  // Closes the file and gives it its name, replacing a file of that name;
+  // returns its record, or an error message when it could not be written or
+  // renamed.
+  tl::expected<StoredFile, std::string> commit();
+
+ private:
+  friend class UsbStorage;
+  PartFile(std::filesystem::path part, std::filesystem::path target,
+           std::string name);
+
+  std::filesystem::path part_;
+  std::filesystem::path target_;
+  std::string name_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::string error_;  // the first failure, empty while there is none
+};
+
 class UsbStorage {
  public:
   // Uses `folder`, made when it does not exist; returns an error message when
@@ -37,9 +69,11 @@ class UsbStorage {
   const std::filesystem::path& folder() const { return folder_; }
   // True when a file `name` is stored (a name from decode_file_name).
   bool contains(std::string_view name) const;
-  // Stores `bytes` as the file `name`, replacing a file of that name, and
-  // returns its record; an error message when it cannot be written. A
-  // reader never sees the file half written.
+  // Begins the file `name` (a name from decode_file_name); failures show
+  // when it is committed.
+  PartFile begin_file(std::string_view name);
+  // Stores `bytes` as the file `name` at once, as begin_file() and commit()
+  // do.
   tl::expected<StoredFile, std::string> store(std::string_view name,
                                               std::string_view bytes);
 

@@ -1,6 +1,6 @@
 // Local input and output end to end: a configuration read from a pipe or a
-// FIFO, configurations too large or nested too deeply, and standard output
-// closed, full or without a reader.
+// FIFO, configurations too large or nested too deeply, a file to upload that
+// never ends, and standard output closed, full or without a reader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -144,6 +144,52 @@ TEST_F(LocalIoTest, LargeConfigurationsFailAtOnce) {
   EXPECT_EQ(result.err, too_large);
 }
 
+// A file to upload that is a pipe or a device is read only as far as the
+// memory that can be had for it; the limits on address space (ulimit -v) and
+// data (ulimit -d) stand in for a machine's memory here, whose MemAvailable
+// the test cannot choose. AddressSanitizer reserves terabytes of address
+// space and cannot start under such limits.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(LocalIoTest, EndlessUploadInputFailsWithinTheMemory) {
+  printer_.on("PUT", "*", Reply::text(201, "stored"));
+  const std::string config = dir_.write_config("key", printer_.address());
+  constexpr std::size_t kLimitKib = 256 * 1024;
+  // Larger than what is read without asking how much memory is left.
+  constexpr std::size_t kFiveMb = 5'000'000;
+  for (const char* limit : {"-v", "-d"}) {
+    const std::string ulimit =
+        std::string("ulimit ") + limit + " " + std::to_string(kLimitKib);
+    const std::size_t connections = printer_.connection_count();
+    RunResult result =
+        run_bash(ulimit + R"(; exec "$0" -p "$1" load /dev/zero)", {config});
+    EXPECT_EQ(result.status, 1) << limit;
+    EXPECT_EQ(result.out, "") << limit;
+    EXPECT_EQ(result.err,
+              "Error: FileError(out of memory: the input is too large for "
+              "memory (os error 12))\n")
+        << limit;
+    EXPECT_LT(result.elapsed, seconds(5)) << limit;
+    EXPECT_LT(static_cast<std::size_t>(result.peak_rss_kib), kLimitKib)
+        << limit;
+    EXPECT_EQ(printer_.connection_count(), connections) << limit;
+
+    // What fits goes out whole, from a pipe as from a file.
+    result = run_bash(
+        ulimit + R"(; exec "$0" -p "$1" load <(head -c "$2" /dev/zero))",
+        {config, std::to_string(kFiveMb)});
+    EXPECT_EQ(result.status, 0) << limit << ": " << result.err;
+    EXPECT_TRUE(result.out.starts_with("stored\nLoaded as UUID:\n"))
+        << limit << ": " << result.out;
+    const auto requests = printer_.requests();
+    ASSERT_FALSE(requests.empty()) << limit;
+    EXPECT_EQ(requests.back().body_size, kFiveMb) << limit;
+    EXPECT_EQ(requests.back().body_digest,
+              fnv1a64_hex(std::string(kFiveMb, '\0')))
+        << limit;
+  }
+}
+#endif
+
 TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
   const std::string text = config_text(printer_.address());
   // Levels are counted before the reader sees the text; its own limit of
@@ -204,26 +250,32 @@ TEST_F(LocalIoTest, StandardOutputThatCannotBeWritten) {
     std::vector<std::string> args;
     int status;
     std::string err;
+    std::size_t requests;  // that reach the printer
   };
   const std::vector<std::string> print = {"-p", config, "print", kFileId};
+  const std::vector<std::string> info = {"-p", config, "info"};
+  const std::string closed =
+      "vandrel: cannot write standard output: Bad file descriptor\n";
+  const std::string full =
+      "vandrel: cannot write standard output: No space left on device\n";
   const Case cases[] = {
-      {StdoutTarget::kClosed, print, 1,
-       "vandrel: cannot write standard output: Bad file descriptor\n"},
-      {StdoutTarget::kFull, print, 1,
-       "vandrel: cannot write standard output: No space left on device\n"},
-      {StdoutTarget::kFull,
-       {"--help"},
-       1,
-       "vandrel: cannot write standard output: No space left on device\n"},
+      {StdoutTarget::kClosed, print, 1, closed, 1},
+      {StdoutTarget::kFull, print, 1, full, 1},
+      {StdoutTarget::kFull, {"--help"}, 1, full, 0},
+      // The status block of info cannot be written: the storages are not
+      // asked for.
+      {StdoutTarget::kClosed, info, 1, closed, 1},
+      {StdoutTarget::kFull, info, 1, full, 1},
       // A broken pipe ends the process by SIGPIPE, as it ends cat.
-      {StdoutTarget::kReaderGone, print, 128 + SIGPIPE, ""},
-      {StdoutTarget::kReaderGone, {"-p", config, "info"}, 128 + SIGPIPE, ""},
+      {StdoutTarget::kReaderGone, print, 128 + SIGPIPE, "", 1},
+      {StdoutTarget::kReaderGone, info, 128 + SIGPIPE, "", 1},
       // Nothing to write: nothing fails.
       {StdoutTarget::kClosed,
        {"-p", dir_.path() + "/missing.toml", "info"},
        1,
        "Error: FileError(not found: No such file or directory (os error "
-       "2))\n"},
+       "2))\n",
+       0},
   };
   printer_.on("GET", "/api/printer",
               Reply::text(200,
@@ -233,12 +285,15 @@ TEST_F(LocalIoTest, StandardOutputThatCannotBeWritten) {
   printer_.on("GET", "/api/v1/storage",
               Reply::text(200, R"({"storage_list":[]})", "application/json"));
   for (const Case& c : cases) {
+    const std::size_t before = printer_.requests().size();
     RunOptions options;
     options.stdout_target = c.target;
     const RunResult result = run_vandrel(c.args, options);
     EXPECT_EQ(result.status, c.status) << c.args.back();
     EXPECT_EQ(result.err, c.err) << c.args.back();
     EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(printer_.requests().size(), before + c.requests)
+        << c.args.back() << " " << result.err;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,11 @@ TEST_F(PrintTest, ProxyVariablesInBothCases) {
       {{{"http_proxy", via}, {"no_proxy", "127.0.0.1"}}, false},
       {{{"HTTP_PROXY", via}, {"NO_PROXY", "127.0.0.1"}}, false},
       {{{"ALL_PROXY", via}, {"NO_PROXY", "*"}}, false},
+      // Run by a CGI web server, HTTP_PROXY is a request's "Proxy" header.
+      {{{"HTTP_PROXY", via}, {"REQUEST_METHOD", "GET"}}, false},
+      {{{"http_proxy", via}, {"REQUEST_METHOD", "GET"}}, true},
+      {{{"HTTP_PROXY", nowhere}, {"ALL_PROXY", via}, {"REQUEST_METHOD", "GET"}},
+       true},
   };
   for (const Case& c : cases) {
     std::string context;
@@ -366,6 +372,132 @@ TEST_F(PrintTest, FollowsNineRedirectsAndFailsOnTheTenth) {
                 printer_.address() +
                 "/r9: too many redirects (more than 9 in a row))\n");
   EXPECT_EQ(printer_.requests().size(), 20u);
+}
+
+// A query that is there but empty ("?" alone) keeps its "?" on the wire: in
+// the printer's address, through a proxy, and in a redirect's Location, as
+// the URL Standard parses each of them.
+TEST_F(PrintTest, AnEmptyQueryKeepsItsQuestionMark) {
+  FakePrinter proxy;
+  const std::string address = printer_.address();
+  const std::string absolute = "http://" + address;
+  struct Case {
+    std::string ip_suffix;                // after the printer's address
+    std::optional<std::string> location;  // where the first reply redirects
+    bool proxied;
+    std::vector<std::string> targets;  // of the requests, in order
+  };
+  const Case cases[] = {
+      // "http://ADDR?#/api/..." has the path "/", an empty query and the API
+      // path as its fragment.
+      {"?#", std::nullopt, false, {"/?"}},
+      {"/x?#", std::nullopt, false, {"/x?"}},
+      {"/x?#", std::nullopt, true, {absolute + "/x?"}},
+      {"/x?a#", std::nullopt, true, {absolute + "/x?a"}},
+      {"", "/moved?", false, {kPath, "/moved?"}},
+      {"", "?", false, {kPath, std::string(kPath) + "?"}},
+      {"", "moved?#f", false, {kPath, "/api/v1/files/usb/moved?"}},
+      {"", absolute + "/moved? ", false, {kPath, "/moved?"}},
+      {"", "/moved?", true, {absolute + kPath, absolute + "/moved?"}},
+      {"", "/moved?a", false, {kPath, "/moved?a"}},
+      {"", "/moved#?", false, {kPath, "/moved"}},
+  };
+  for (const Case& c : cases) {
+    const std::string context = c.ip_suffix + " " + c.location.value_or("") +
+                                (c.proxied ? " (proxied)" : "");
+    FakePrinter& receiver = c.proxied ? proxy : printer_;
+    std::vector<Reply> replies;
+    if (c.location) replies.push_back(Reply::redirect(307, *c.location));
+    replies.push_back(Reply::text(200, "done"));
+    receiver.on("POST", "*", Reply::text(200, "done"));
+    receiver.on("POST", kPath, replies);
+    const auto before = receiver.requests().size();
+    RunOptions options;
+    if (c.proxied) options.env = {{"http_proxy", "http://" + proxy.address()}};
+    const RunResult result = print("key", address + c.ip_suffix, options);
+    EXPECT_EQ(result.status, 0) << context << ": " << result.err;
+    EXPECT_EQ(result.out, "done\n") << context;
+    const auto requests = receiver.requests();
+    ASSERT_EQ(requests.size(), before + c.targets.size()) << context;
+    for (std::size_t i = 0; i < c.targets.size(); ++i) {
+      EXPECT_EQ(requests[before + i].request_line,
+                "POST " + c.targets[i] + " HTTP/1.1")
+          << context;
+    }
+  }
+}
+
+// The URL Standard allows the sub-delimiters ("!$&'()*+,;=") and a few more
+// in a domain, which libcurl refuses. Such a host fails before anything is
+// sent, even where a proxy would take the request; the report shows the host
+// as the Standard serializes it, and no user information.
+TEST_F(PrintTest, HostsThatTheHttpClientRefusesFailBeforeAnythingIsSent) {
+  FakePrinter proxy;
+  proxy.on("POST", kPath, Reply::text(200, "from the proxy"));
+  RunOptions options;
+  options.env = {{"http_proxy", "http://" + proxy.address()}};
+  const std::string refused =
+      ": the host cannot be used by the HTTP client, which takes only letters, "
+      "digits, \"-\", \".\", \"_\" and \"~\" in a host name)\n";
+  struct Case {
+    std::string ip_addr;
+    std::string url_host;  // as the Standard serializes it, with the port
+    bool usable;
+  };
+  const Case cases[] = {
+      {"!\"$&'()*+,-.;=_`{}~", "!\"$&'()*+,-.;=_`{}~", false},
+      {"$", "$", false},
+      {"a%24b", "a$b", false},
+      {"xn--ls8h=", "xn--ls8h=", false},
+      {"XN--LS8H=", "xn--ls8h=", false},
+      {"3,.xn--zca344lmif", "3,.xn--zca344lmif", false},
+      {"\u2477.FOUR", "(4).four", false},
+      {"name:secret@Printer(2):8080", "printer(2):8080", false},
+      // What curl takes: letters, digits, "-", ".", "_", "~"; an ASCII
+      // label that begins with "xn--" is only lower-cased.
+      {"a_b~c.-X", "a_b~c.-x", true},
+      {"XN--A.xn--", "xn--a.xn--", true},
+  };
+  for (const Case& c : cases) {
+    std::string quoted;  // as a TOML basic string
+    for (const char ch : c.ip_addr) {
+      if (ch == '"' || ch == '\\') quoted += '\\';
+      quoted += ch;
+    }
+    const std::string config =
+        "[printer]\nmodel = \"prusa-mk4\"\napi_key = \"key\"\nip_addr = \"" +
+        quoted + "\"\n";
+    const auto before = proxy.requests().size();
+    const RunResult result = run_vandrel(
+        {"-p", dir_.write_file("printer.toml", config), "print", kFileId},
+        options);
+    const std::string url = "http://" + c.url_host + kPath;
+    if (c.usable) {
+      EXPECT_EQ(result.status, 0) << c.ip_addr << ": " << result.err;
+      EXPECT_EQ(result.out, "from the proxy\n") << c.ip_addr;
+      const auto requests = proxy.requests();
+      ASSERT_EQ(requests.size(), before + 1) << c.ip_addr;
+      EXPECT_EQ(requests.back().request_line, "POST " + url + " HTTP/1.1");
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << c.ip_addr;
+    EXPECT_EQ(result.out, "") << c.ip_addr;
+    EXPECT_EQ(result.err,
+              "Error: HttpError(error building request for " + url + refused)
+        << c.ip_addr;
+    EXPECT_EQ(proxy.requests().size(), before) << c.ip_addr;
+  }
+  EXPECT_EQ(proxy.connection_count(), 2u);
+
+  // A redirect to such a host ends the run where the next request is built.
+  printer_.on("POST", kPath,
+              Reply::redirect(307, "http://name:secret@a$b:8080/x"));
+  const RunResult result = print("key", printer_.address());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "Error: HttpError(error building request for http://a$b:8080/x" +
+                refused);
+  EXPECT_EQ(printer_.requests().size(), 1u);
 }
 
 TEST_F(PrintTest, BodyPastTheCapFails) {

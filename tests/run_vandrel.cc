@@ -23,9 +23,11 @@ extern char** environ;
 namespace vandrel::testing {
 namespace {
 
+// The variables that choose a proxy, and the mark of a CGI program, which
+// changes how they are read.
 constexpr const char* kProxyVariables[] = {
-    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-    "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",   "all_proxy",
+    "ALL_PROXY",  "no_proxy",   "NO_PROXY",    "REQUEST_METHOD"};
 
 std::vector<std::string> child_environment(const RunOptions& options) {
   std::vector<std::string> env;

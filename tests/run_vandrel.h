@@ -29,8 +29,8 @@ struct SignalWhen {
 
 struct RunOptions {
   // Variables set for the child on top of the test's environment. The proxy
-  // variables are always removed first, so that no test can reach beyond
-  // loopback by accident.
+  // variables (and REQUEST_METHOD) are always removed first, so that no test
+  // can reach beyond loopback by accident.
   std::vector<std::pair<std::string, std::string>> env;
   // Variables removed from the child's environment.
   std::vector<std::string> unset_env;

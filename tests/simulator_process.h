@@ -38,6 +38,8 @@ class SimulatorProcess {
   // "127.0.0.1:PORT", taken from the address line.
   const std::string& address() const { return address_; }
   std::uint16_t port() const { return port_; }
+  // The process id, for looking at it in /proc while it runs.
+  pid_t pid() const { return pid_; }
 
   // Sends `signal` and waits up to five seconds for the process to end, then
   // kills it; returns the exit status, or 128 + the signal that ended it.

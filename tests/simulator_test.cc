@@ -168,21 +168,93 @@ TEST(Simulator, KeepsTheStorageFolderAcrossRuns) {
 }
 
 TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
-  SimulatorProcess sim({"--api-key", "key"});
+  TempDir dir;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", dir.path()});
   RawClient first(sim.port());
   const std::string upload = put("one.gcode", "G28\nG1 Z5\n");
   first.send_bytes(upload.substr(0, upload.size() - 4));
-  // The first upload's head has to reach the simulator before the second.
-  std::this_thread::sleep_for(milliseconds(200));
-  const std::string refused = round_trip(sim, put("two.gcode", "G28\n"));
+  // The first upload's head has to reach the simulator before the second:
+  // then its file is open, under a hidden name until it is complete.
+  for (int i = 0; i < 500 && !fs::exists(dir.path() + "/.upload.part"); ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part"));
+  // The second is refused as soon as its head is there, before its body; the
+  // body it sends then is read away before the connection closes.
+  RawClient second(sim.port());
+  const std::string second_upload = put("two.gcode", "G28\n");
+  second.send_bytes(second_upload.substr(0, second_upload.size() - 4));
+  const std::string refused = second.read_until("progress.\n");
   EXPECT_TRUE(refused.ends_with(
       "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
       "progress.\n"))
       << refused;
+  second.send_bytes("G28\n");
+  EXPECT_EQ(second.read_until(), "");
+  EXPECT_FALSE(second.reset());
   first.send_bytes(upload.substr(upload.size() - 4));
   EXPECT_TRUE(first.read_until().starts_with("HTTP/1.1 201 Created\r\n"));
   EXPECT_TRUE(round_trip(sim, put("two.gcode", "G28\n"))
                   .starts_with("HTTP/1.1 201 Created\r\n"));
+}
+
+// A field of /proc/PID/status in KiB, such as "VmRSS" (resident now) or
+// "VmHWM" (the most resident so far); -1 when it cannot be read.
+long status_kib(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(std::string(field) + ":"))
+      return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// Fifty uploads of 5 MiB at once: one runs at a time and the others are
+// refused, and none of them is held in memory, neither while it arrives nor
+// afterwards.
+TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
+  SimulatorProcess sim({"--api-key", "key"});
+  round_trip(sim, get("/api/printer", "Connection: close\r\n"));
+  const long resident_before = status_kib(sim.pid(), "VmRSS");
+  ASSERT_GT(resident_before, 0);
+
+  constexpr std::size_t kUploads = 50;
+  const std::string body(std::size_t{5} << 20, 'G');
+  std::vector<std::string> replies(kUploads);
+  std::vector<std::thread> clients;
+  for (std::size_t k = 0; k < kUploads; ++k) {
+    clients.emplace_back([&, k] {
+      replies[k] =
+          round_trip(sim, put("burst" + std::to_string(k) + ".bgcode", body));
+    });
+  }
+  for (auto& client : clients) client.join();
+  std::size_t created = 0;
+  std::size_t refused = 0;
+  for (const std::string& reply : replies) {
+    if (reply.starts_with("HTTP/1.1 201 Created\r\n")) {
+      ++created;
+    } else {
+      EXPECT_TRUE(reply.ends_with(
+          "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
+          "progress.\n"))
+          << reply;
+      ++refused;
+    }
+  }
+  EXPECT_GE(created, 1u);
+  EXPECT_EQ(created + refused, kUploads);
+
+  // The burst brought 250 MiB, which the simulator used to keep resident.
+  // Now it grows by the buffers of fifty connections, some 2 MiB (10 MiB in
+  // a sanitizer build), less than five of the bodies, at its height and
+  // afterwards.
+  constexpr long kGrowthKib = 24 * 1024;
+  const long resident_after = status_kib(sim.pid(), "VmRSS");
+  const long resident_peak = status_kib(sim.pid(), "VmHWM");
+  EXPECT_LT(resident_after - resident_before, kGrowthKib)
+      << resident_before << " KiB before, " << resident_after << " KiB after";
+  EXPECT_LT(resident_peak - resident_before, kGrowthKib)
+      << resident_before << " KiB before, " << resident_peak << " KiB at most";
 }
 
 TEST(Simulator, AnswersAnUploadCutShortWith400) {

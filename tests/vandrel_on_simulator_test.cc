@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "raw_client.h"
 #include "run_vandrel.h"
 #include "simulator_process.h"
 #include "temp_dir.h"
@@ -107,6 +109,29 @@ TEST_F(VandrelOnSimulatorTest, LoadWithPrintImmediatelyStartsThePrint) {
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "409: Conflict\n\nThe printer is printing " + name +
                            ".bgcode.\n\n");
+}
+
+// The simulator refuses an upload that comes while another one runs as soon
+// as its head is there, while vandrel is still sending the body; vandrel
+// shows the refusal as it shows any reply.
+TEST_F(VandrelOnSimulatorTest, LoadWhileAnotherUploadRunsShowsTheRefusal) {
+  RawClient holder(sim_.port());
+  holder.send_bytes(
+      "PUT /api/v1/files/usb/held.bgcode HTTP/1.1\r\nX-Api-Key: sim-key\r\n"
+      "Content-Length: 4\r\n\r\nGC");
+  // The holder's head has to reach the simulator before vandrel's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string part =
+      dir_.write_file("part.bgcode", std::string(std::size_t{8} << 20, 'G'));
+  const RunResult load = vandrel({"load", part});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.out,
+            "409: Conflict\n\nAnother upload is in progress.\n\nLoaded as "
+            "UUID:\n" +
+                loaded_name(load) + "\n");
+  EXPECT_EQ(load.err, "");
+  holder.send_bytes("DE");
+  EXPECT_TRUE(holder.read_until().starts_with("HTTP/1.1 201 Created\r\n"));
 }
 
 TEST_F(VandrelOnSimulatorTest, PrintStartsAStoredFileAndShowsRefusals) {

@@ -11,10 +11,12 @@
 namespace vandrel {
 
 // Returns every byte of the file at `path`. A missing or unreadable file, a
-// directory, a read error or a file too large for memory is a FileError with
-// the system's error; so is a file of more than `max_bytes` (EFBIG), found
-// without reading past that many bytes, so that a pipe or device that never
-// ends is no exception.
+// directory or a read error is a FileError with the system's error; so is a
+// file of more than `max_bytes` (EFBIG), and one larger than the memory that
+// the system can give without swapping, less 16 MiB kept for the rest of the
+// run ("out of memory: the input is too large for memory"). Both are found
+// without reading past the bound, so that a pipe or device that never ends
+// is no exception.
 Result<std::string> read_file(
     const std::string& path,
     std::size_t max_bytes = std::numeric_limits<std::size_t>::max());

@@ -123,14 +123,15 @@ Cli extract(const CommandSpec& grammar, Matches matches) {
   static constexpr auto kExtractions = command_extractions(kCommandIndexes);
   Cli cli;
   cli.printer_config = std::get<std::string>(*matches.take(kPrinterConfig));
-  auto [name, values] = std::move(*matches.take_command());
+  auto chosen = std::move(*matches.take_command());
+  const std::string& name = chosen.first;
   // The chosen command is one of the grammar's first commands, whose
   // positions are those of Command: the help command never gets here.
-  const auto chosen = std::find_if(
+  const auto row = std::find_if(
       grammar.commands.begin(), grammar.commands.end(),
-      [&](const CommandSpec& command) { return command.name == name; });
+      [&name](const CommandSpec& command) { return command.name == name; });
   cli.command = kExtractions.at(
-      static_cast<std::size_t>(chosen - grammar.commands.begin()))(values);
+      static_cast<std::size_t>(row - grammar.commands.begin()))(chosen.second);
   return cli;
 }
 

@@ -12,6 +12,9 @@ Status show_info(Prusa& prusa, LineOutput& out) {
   // The block goes out before the second request, so that a failure there
   // leaves it in front of the error report.
   out.write(status_block(*info));
+  // Standard output that cannot take the block would not take the storages
+  // either: the run ends with that failure, and asks the printer no more.
+  if (!out.ok()) return {};
 
   Result<StorageInfo> storage_info = prusa.get_storage_info();
   if (!storage_info) return fail(std::move(storage_info.error()));

@@ -11,7 +11,9 @@ namespace vandrel {
 
 // Writes the status block of Prusa::get_info, then asks for the storages and
 // writes one block per storage. Returns the first HttpError or JsonError;
-// what was written before it stays written.
+// what was written before it stays written. When `out` fails to write the
+// status block (out.ok() is false), returns success without asking for the
+// storages.
 Status show_info(Prusa& prusa, LineOutput& out);
 
 }  // namespace vandrel

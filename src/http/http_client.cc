@@ -93,6 +93,46 @@ struct CurlListDeleter {
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+// `url` as curl takes it, part by part. Returns why curl cannot take it.
+tl::expected<CurlUrl, std::string> curl_url_for(const Url& url) {
+  CurlUrl handle(curl_url());
+  if (!handle) return tl::unexpected<std::string>("out of memory");
+  // The query rides in curl's path part: curl leaves an empty query ("?"
+  // alone) out of the absolute form that a proxy is sent, whereas its path
+  // part goes out as it is, to a proxy and to the printer alike.
+  std::string path_and_query = url.path;
+  if (url.query) path_and_query += "?" + *url.query;
+  const std::string port = url.port ? std::to_string(*url.port) : "";
+  CURLUcode code =
+      curl_url_set(handle.get(), CURLUPART_SCHEME, url.scheme.c_str(), 0);
+  if (code == CURLUE_OK)
+    code = curl_url_set(handle.get(), CURLUPART_HOST, url.host.c_str(), 0);
+  // The URL Standard allows "!$&'()*+,;=" and a few more in a domain, curl
+  // does not. Taking such a host past curl would need name resolution,
+  // no_proxy matching and redirect resolution of our own beside curl's, and
+  // no https for it: each one more way for the API key to go astray, for
+  // names that are not host names by RFC 1123 to begin with.
+  if (code == CURLUE_BAD_HOSTNAME) {
+    return tl::unexpected<std::string>(
+        "the host cannot be used by the HTTP client, which takes only "
+        "letters, digits, \"-\", \".\", \"_\" and \"~\" in a host name");
+  }
+  if (code == CURLUE_OK && !port.empty())
+    code = curl_url_set(handle.get(), CURLUPART_PORT, port.c_str(), 0);
+  if (code == CURLUE_OK) {
+    code =
+        curl_url_set(handle.get(), CURLUPART_PATH, path_and_query.c_str(), 0);
+  }
+  if (code != CURLUE_OK)
+    return tl::unexpected<std::string>(curl_url_strerror(code));
+  return handle;
+}
+
 // Appends `line` to `list`; false when curl is out of memory.
 bool append(CurlList& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -447,9 +487,9 @@ struct ResetAfterHop {
   CURL* easy;
 };
 
-// Sets up `easy` for one hop to `url_text`. Returns the first failure of
+// Sets up `easy` for one hop to `url`. Returns the first failure of
 // curl_easy_setopt.
-CURLcode set_up_hop(CURL* easy, const Hop& hop, const std::string& url_text,
+CURLcode set_up_hop(CURL* easy, const Hop& hop, const CurlUrl& url,
                     const CurlList& headers, const CurlList& proxy_headers,
                     Transfer& transfer) {
   // The environment is read here and handed to curl explicitly, so that
@@ -463,7 +503,7 @@ CURLcode set_up_hop(CURL* easy, const Hop& hop, const std::string& url_text,
   curl_easy_reset(easy);
   Options options(easy);
   options.set(CURLOPT_ERRORBUFFER, transfer.error);
-  options.set(CURLOPT_URL, url_text.c_str());
+  options.set(CURLOPT_CURLU, url.get());
   options.set(CURLOPT_PROTOCOLS_STR, "http,https");
   options.set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
   options.set(CURLOPT_PATH_AS_IS, 1L);  // the path is already normalised
@@ -581,9 +621,14 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
       if (!append(headers, line))
         return fail(http_error(Stage::kBuild, url_text, "out of memory"));
     }
+    auto curl_url = curl_url_for(hop.url);
+    if (!curl_url) {
+      return fail(
+          http_error(Stage::kBuild, url_text, std::move(curl_url.error())));
+    }
     Transfer transfer(hop, request, deadlines, sent, handle_->open_sockets);
-    // Leaves no pointer into `transfer` with curl once this hop is over, and
-    // tells the observer that the request is over when it is.
+    // Leaves no pointer into `transfer` or `curl_url` with curl once this hop
+    // is over, and tells the observer that the request is over when it is.
     const ResetAfterHop reset_after_hop{easy};
     struct ObserveDone {
       ~ObserveDone() {
@@ -595,7 +640,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     } observe_done{easy, transfer};
 
     if (const CURLcode code =
-            set_up_hop(easy, hop, url_text, headers, proxy_headers, transfer);
+            set_up_hop(easy, hop, *curl_url, headers, proxy_headers, transfer);
         code != CURLE_OK) {
       return fail(
           http_error(Stage::kBuild, url_text, curl_easy_strerror(code)));
@@ -623,6 +668,11 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
                                "the redirect's address does not form a URL (" +
                                    target.error() + ")"));
       }
+      // curl leaves an empty query out as it resolves the address against
+      // the request's; the Location itself says whether it had one.
+      if (!target->query && transfer.head.location() &&
+          has_empty_query(*transfer.head.location()))
+        target->query.emplace();
       follow_redirect(hop, status, std::move(*target));
       url_text = hop.url.serialize_for_request();
       observe_done.last = false;  // the request goes on to the next address

@@ -1,15 +1,18 @@
-// choose_proxy: each variable in lower case, then in upper case.
+// choose_proxy: each variable in lower case, then in upper case, except
+// HTTP_PROXY under CGI.
 #include "http/proxy_env.h"
 
 namespace vandrel {
 namespace {
 
-// The value of `lower_name` or else of its upper-case twin; empty when neither
-// is set to something.
+// The value of `lower_name` or else, unless `lower_only`, of its upper-case
+// twin; empty when neither is set to something.
 std::string lookup_either_case(const EnvLookup& lookup,
-                               std::string_view lower_name) {
+                               std::string_view lower_name,
+                               bool lower_only = false) {
   std::string name(lower_name);
   if (const char* value = lookup(name.c_str()); value && *value) return value;
+  if (lower_only) return {};
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -22,7 +25,11 @@ std::string lookup_either_case(const EnvLookup& lookup,
 ProxyChoice choose_proxy(std::string_view scheme, const EnvLookup& lookup) {
   ProxyChoice choice;
   if (scheme == "http") {
-    choice.proxy = lookup_either_case(lookup, "http_proxy");
+    // Set at all, even empty, REQUEST_METHOD marks a CGI program. The server
+    // passes each request header as HTTP_ and its name, so of the variables
+    // read here only HTTP_PROXY can come from a request ("Proxy: ...").
+    const bool under_cgi = lookup("REQUEST_METHOD") != nullptr;
+    choice.proxy = lookup_either_case(lookup, "http_proxy", under_cgi);
   } else if (scheme == "https") {
     choice.proxy = lookup_either_case(lookup, "https_proxy");
   }

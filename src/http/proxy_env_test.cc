@@ -68,6 +68,33 @@ TEST(ChooseProxy, Table) {
        "127.0.0.1,::1"},
       {"http", {{"no_proxy", "x"}, {"NO_PROXY", "y"}}, "", "x"},
       {"http", {{"no_proxy", ""}, {"NO_PROXY", "y"}}, "", "y"},
+      // Under CGI (REQUEST_METHOD set, even empty) HTTP_PROXY is the
+      // request's "Proxy" header and is ignored; nothing else changes.
+      {"http",
+       {{"HTTP_PROXY", "http://b:2"}, {"REQUEST_METHOD", "GET"}},
+       "",
+       ""},
+      {"http", {{"HTTP_PROXY", "http://b:2"}, {"REQUEST_METHOD", ""}}, "", ""},
+      {"http",
+       {{"http_proxy", "http://a:1"}, {"REQUEST_METHOD", "GET"}},
+       "http://a:1",
+       ""},
+      {"http",
+       {{"HTTP_PROXY", "http://b:2"},
+        {"ALL_PROXY", "http://d:4"},
+        {"REQUEST_METHOD", "GET"}},
+       "http://d:4",
+       ""},
+      {"https",
+       {{"HTTPS_PROXY", "http://f:6"}, {"REQUEST_METHOD", "GET"}},
+       "http://f:6",
+       ""},
+      {"http",
+       {{"HTTP_PROXY", "http://b:2"},
+        {"NO_PROXY", "y"},
+        {"REQUEST_METHOD", "POST"}},
+       "",
+       "y"},
   };
   for (const Case& c : cases) {
     const ProxyChoice choice = choose(c.scheme, c.environment);

@@ -51,19 +51,19 @@ ReplyHeadReader::Verdict ReplyHeadReader::on_line(std::string_view line) {
                                             ? std::string_view()
                                             : line.substr(space + 1);
     reason_ = after_code.size() > 4 ? trim(after_code.substr(4)) : "";
-    has_location_ = false;
+    location_.reset();
     content_length_.reset();
   } else if (line == "\r\n" || line == "\n") {
     // The blank line ends a head. An interim head and a redirect's head are
     // not the reply's: the wait for the head goes on.
     const bool interim = status_ < 200;
-    const bool redirect = is_redirect_status(status_) && has_location_;
+    const bool redirect = is_redirect_status(status_) && location_.has_value();
     complete_ = !interim && !redirect;
   } else if (const std::size_t colon = line.find(':');
              colon != std::string_view::npos) {
     const std::string_view name = line.substr(0, colon);
     if (equals_ignoring_ascii_case(name, "location")) {
-      has_location_ = true;
+      if (!location_) location_ = std::string(trim(line.substr(colon + 1)));
     } else if (equals_ignoring_ascii_case(name, "content-length") &&
                !same_content_length(line.substr(colon + 1), content_length_)) {
       return Verdict::kConflictingLengths;

@@ -1,7 +1,7 @@
 // The lines of a reply head as they arrive, one at a time: which head is the
-// reply's (not an interim 1xx head, nor a redirect's), whether its
-// Content-Length lines agree, and a bound on the trailer fields after a
-// chunked body.
+// reply's (not an interim 1xx head, nor a redirect's), where a redirect
+// leads, whether its Content-Length lines agree, and a bound on the trailer
+// fields after a chunked body.
 #ifndef VANDREL_HTTP_REPLY_HEAD_H_
 #define VANDREL_HTTP_REPLY_HEAD_H_
 
@@ -37,10 +37,14 @@ class ReplyHeadReader {
   // for the line ending; the reply's own once complete().
   const std::string& reason() const { return reason_; }
 
+  // The first Location value of the latest head, without the blanks around
+  // it (the one that curl follows); nullopt when that head has none.
+  const std::optional<std::string>& location() const { return location_; }
+
  private:
   long status_ = 0;  // of the head being read
   std::string reason_;
-  bool has_location_ = false;
+  std::optional<std::string> location_;
   std::optional<std::string> content_length_;  // as written
   bool complete_ = false;
   std::size_t trailer_bytes_ = 0;

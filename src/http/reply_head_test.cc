@@ -1,5 +1,5 @@
-// The reply head line by line: which head is the reply's, Content-Length
-// agreement, and the trailer bound.
+// The reply head line by line: which head is the reply's, its Location,
+// Content-Length agreement, and the trailer bound.
 #include "http/reply_head.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,28 @@ TEST(ReplyHeadTest, OnlyTheFinalHeadIsTheReplys) {
     ReplyHeadReader reader;
     EXPECT_EQ(feed(reader, c.lines), Verdict::kGoOn) << c.lines[0];
     EXPECT_EQ(reader.complete(), c.complete) << c.lines[0];
+  }
+}
+
+// The Location that curl follows: the first of the latest head, trimmed.
+TEST(ReplyHeadTest, LocationOfTheLatestHead) {
+  const struct {
+    std::vector<std::string> lines;
+    std::optional<std::string> location;
+  } cases[] = {
+      {{"HTTP/1.1 302 Found\r\n", "Location: \t/moved? \r\n"}, "/moved?"},
+      {{"HTTP/1.1 302 Found\r\n", "location:/a?\r\n", "Location: /b\r\n"},
+       "/a?"},
+      {{"HTTP/1.1 302 Found\r\n", "Location:\r\n"}, ""},
+      {{"HTTP/1.1 200 OK\r\n"}, std::nullopt},
+      {{"HTTP/1.1 100 Continue\r\n", "Location: /a\r\n", "\r\n",
+        "HTTP/1.1 200 OK\r\n"},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ReplyHeadReader reader;
+    EXPECT_EQ(feed(reader, c.lines), Verdict::kGoOn) << c.lines.back();
+    EXPECT_EQ(reader.location(), c.location) << c.lines.back();
   }
 }
 

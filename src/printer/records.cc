@@ -1,18 +1,22 @@
 // The decoders of the two status replies. RapidJSON's SAX reader checks the
-// JSON syntax and drives one small decoder, which follows a table of the
-// records' layouts with an explicit stack; neither recurses, so a reply nested
-// however deep cannot exhaust the call stack.
+// JSON syntax and drives one small decoder, which fills the records through
+// their typed layouts with an explicit stack; neither recurses, so a reply
+// nested however deep cannot exhaust the call stack.
 #include "printer/records.h"
 
 #include <rapidjson/reader.h>
 
-#include <charconv>
-#include <cmath>
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <system_error>
+#include <tuple>
 #include <utility>
+#include <variant>
+
+#include "printer/json_messages.h"
+#include "printer/json_number.h"
 
 namespace vandrel {
 namespace {
@@ -20,201 +24,107 @@ namespace {
 // ---------------------------------------------------------------------------
 // The layouts of the records.
 
-enum class ValueKind { kFloat, kText, kRecord, kList };
+// A member of a record and its JSON key, exactly as the printer spells it.
+template <typename Record, typename Type>
+struct Field {
+  std::string_view key;
+  Type Record::*member;
+};
+// Clang before 17 deduces no aggregate's template arguments by itself.
+template <typename Record, typename Type>
+Field(std::string_view, Type Record::*) -> Field<Record, Type>;
 
+// Each record's expectation in invalid-type messages and its fields in member
+// order, which is the order of its array form and of the missing-field check.
+template <typename Record>
 struct Layout;
 
-struct Member {
-  std::string_view key;  // the JSON key, exactly as the printer spells it
-  const Layout* layout;
-  void* (*address)(void* record);  // where the member lives in its record
+template <>
+struct Layout<Telemetry> {
+  static constexpr std::string_view kExpectation = "struct Telemetry";
+  static constexpr std::tuple kFields{
+      Field{"temp-bed", &Telemetry::temp_bed},
+      Field{"temp-nozzle", &Telemetry::temp_nozzle},
+  };
 };
 
-struct Layout {
-  ValueKind kind;
-  std::string_view expectation;          // what the value must be, for messages
-  std::span<const Member> members = {};  // records: in member order
-  const Layout* element = nullptr;       // lists: the layout of an element
-  void* (*append)(void* list) = nullptr;  // lists: adds an element, returns it
+template <>
+struct Layout<State> {
+  static constexpr std::string_view kExpectation = "struct State";
+  static constexpr std::tuple kFields{Field{"text", &State::text}};
 };
 
-template <typename T>
-struct MemberPointer;
-template <typename Record, typename Type>
-struct MemberPointer<Type Record::*> {
-  using RecordType = Record;
+template <>
+struct Layout<Info> {
+  static constexpr std::string_view kExpectation = "struct Info";
+  static constexpr std::tuple kFields{
+      Field{"telemetry", &Info::telemetry},
+      Field{"state", &Info::state},
+  };
 };
 
-template <auto kMember>
-void* member_address(void* record) {
-  using Record = typename MemberPointer<decltype(kMember)>::RecordType;
-  return &(static_cast<Record*>(record)->*kMember);
+template <>
+struct Layout<Storage> {
+  static constexpr std::string_view kExpectation = "struct Storage";
+  static constexpr std::tuple kFields{
+      Field{"path", &Storage::path},
+      Field{"name", &Storage::name},
+  };
+};
+
+template <>
+struct Layout<StorageInfo> {
+  static constexpr std::string_view kExpectation = "struct StorageInfo";
+  static constexpr std::tuple kFields{
+      Field{"storage_list", &StorageInfo::storage_list},
+  };
+};
+
+template <typename Record>
+concept HasLayout = requires {
+  Layout<Record>::kFields;
+};
+
+template <typename Record>
+constexpr std::size_t kFieldCount =
+    std::tuple_size_v<decltype(Layout<Record>::kFields)>;
+
+// Converts to the type of any member: a record of N members can be
+// initialized from N of these and no more.
+struct AnyMember {
+  template <typename Type>
+  operator Type() const;
+};
+
+template <typename Record, typename... Members>
+constexpr std::size_t member_count() {
+  if constexpr (requires { Record{Members{}..., AnyMember{}}; }) {
+    return member_count<Record, Members..., AnyMember>();
+  } else {
+    return sizeof...(Members);
+  }
 }
 
-template <typename Element>
-void* append_element(void* list) {
-  return &static_cast<std::vector<Element>*>(list)->emplace_back();
-}
+template <typename Record>
+constexpr auto kKeys =
+    std::apply([](const auto&... fields) { return std::array{fields.key...}; },
+               Layout<Record>::kFields);
 
-constexpr Layout kFloatLayout{.kind = ValueKind::kFloat,
-                              .expectation = "a 32-bit float"};
-constexpr Layout kTextLayout{.kind = ValueKind::kText,
-                             .expectation = "a string"};
-
-constexpr Member kTelemetryMembers[] = {
-    {"temp-bed", &kFloatLayout, member_address<&Telemetry::temp_bed>},
-    {"temp-nozzle", &kFloatLayout, member_address<&Telemetry::temp_nozzle>},
-};
-constexpr Layout kTelemetryLayout{.kind = ValueKind::kRecord,
-                                  .expectation = "struct Telemetry",
-                                  .members = kTelemetryMembers};
-
-constexpr Member kStateMembers[] = {
-    {"text", &kTextLayout, member_address<&State::text>},
-};
-constexpr Layout kStateLayout{.kind = ValueKind::kRecord,
-                              .expectation = "struct State",
-                              .members = kStateMembers};
-
-constexpr Member kInfoMembers[] = {
-    {"telemetry", &kTelemetryLayout, member_address<&Info::telemetry>},
-    {"state", &kStateLayout, member_address<&Info::state>},
-};
-constexpr Layout kInfoLayout{.kind = ValueKind::kRecord,
-                             .expectation = "struct Info",
-                             .members = kInfoMembers};
-
-constexpr Member kStorageMembers[] = {
-    {"path", &kTextLayout, member_address<&Storage::path>},
-    {"name", &kTextLayout, member_address<&Storage::name>},
-};
-constexpr Layout kStorageLayout{.kind = ValueKind::kRecord,
-                                .expectation = "struct Storage",
-                                .members = kStorageMembers};
-
-constexpr Layout kStorageListLayout{.kind = ValueKind::kList,
-                                    .expectation = "a sequence",
-                                    .element = &kStorageLayout,
-                                    .append = append_element<Storage>};
-
-constexpr Member kStorageInfoMembers[] = {
-    {"storage_list", &kStorageListLayout,
-     member_address<&StorageInfo::storage_list>},
-};
-constexpr Layout kStorageInfoLayout{.kind = ValueKind::kRecord,
-                                    .expectation = "struct StorageInfo",
-                                    .members = kStorageInfoMembers};
-
-// ---------------------------------------------------------------------------
-// Numbers.
-
-// Whether a JSON number that std::from_chars found beyond the range of double
-// is tiny (it rounds to zero) rather than huge: from_chars reports both alike.
-bool is_underflow(std::string_view number) {
-  std::size_t i = number.front() == '-' ? 1 : 0;
-  // The power of ten of the first nonzero digit, before the exponent. JSON
-  // allows no leading zeros, so a nonzero integer part starts with one.
-  long long power = 0;
-  const std::size_t integer_begin = i;
-  while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
-  if (number[integer_begin] != '0') {
-    power = static_cast<long long>(i - integer_begin) - 1;
-  } else if (i < number.size() && number[i] == '.') {
-    ++i;
-    power = -1;
-    while (i < number.size() && number[i] == '0') {
-      ++i;
-      --power;
-    }
-  }
-  while (i < number.size() && number[i] != 'e' && number[i] != 'E') ++i;
-  long long exponent = 0;
-  if (i < number.size()) {
-    ++i;
-    const bool negative = i < number.size() && number[i] == '-';
-    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
-    // Saturate: a value out of range needs no more than a few hundred.
-    for (; i < number.size() && exponent < 1000000; ++i) {
-      exponent = exponent * 10 + (number[i] - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  return power + exponent < 0;
-}
-
-// Returns the float nearest to `value`; beyond the float range that is an
-// infinity. (A plain cast of such a double is undefined behaviour.)
-float nearest_float(double value) {
-  // Halfway between the largest float and 2^128: from here on the nearest
-  // float is the infinity.
-  constexpr double kInfinityThreshold = 0x1.ffffffp127;
-  if (value >= kInfinityThreshold) return INFINITY;
-  if (value <= -kInfinityThreshold) return -INFINITY;
-  return static_cast<float>(value);
-}
-
-// Returns the float nearest to the JSON number text `number`, read as a
-// 64-bit integer when it is one and fits, else as a double; nullopt when it
-// lies beyond the range of double.
-std::optional<float> number_to_float(std::string_view number) {
-  const char* begin = number.data();
-  const char* end = number.data() + number.size();
-  const bool negative = number.front() == '-';
-  if (number.find_first_of(".eE") == std::string_view::npos) {
-    if (negative) {
-      std::int64_t integer = 0;
-      if (std::from_chars(begin, end, integer).ec == std::errc()) {
-        // "-0" is an integer without a sign bit; keep the sign the text has.
-        return integer == 0 ? -0.0f : static_cast<float>(integer);
-      }
-    } else {
-      std::uint64_t integer = 0;
-      if (std::from_chars(begin, end, integer).ec == std::errc()) {
-        return static_cast<float>(integer);
-      }
-    }
-  }
-  double value = 0;
-  const auto result = std::from_chars(begin, end, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    if (!is_underflow(number)) return std::nullopt;
-    return negative ? -0.0f : 0.0f;
-  }
-  return nearest_float(value);
-}
-
-// ---------------------------------------------------------------------------
-// Texts.
-
-// Whether `text` holds the UTF-8 form of a surrogate code point (ED A0..BF).
-// The reader lets a "\udc00" escape without its leading half through as one;
-// everything else it decodes is checked UTF-8, which never holds one.
-bool has_surrogate(std::string_view text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) == 0xED &&
-        static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Returns the line and the column (both counted from 1) of the character at
-// `offset`; columns count characters, not bytes.
-std::pair<std::size_t, std::size_t> locate(std::string_view text,
-                                           std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      ++line;
-      column = 1;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return {line, column};
+// Calls `visitor` with the field of `Record` at `index` (< kFieldCount) and
+// returns what it returns.
+template <typename Record, typename Visitor>
+bool with_field(std::size_t index, Visitor&& visitor) {
+  return std::apply(
+      [&](const auto&... fields) {
+        std::size_t i = 0;
+        bool result = false;
+        const auto visit_at_index = [&](const auto& field) {
+          if (i++ == index) result = visitor(field);
+        };
+        (visit_at_index(fields), ...);
+        return result;
+      },
+      Layout<Record>::kFields);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,72 +159,57 @@ class ReplyStream {
 // ---------------------------------------------------------------------------
 // The decoder.
 
-// One JSON value as the reader announces it; a container only by its start.
-struct Value {
-  enum class Type { kNull, kBool, kNumber, kString, kObject, kArray };
-  Type type;
-  std::string_view text = {};  // a string's decoded content, a number's text
-  bool boolean = false;
+// Whether `text` holds the UTF-8 form of a surrogate code point (ED A0..BF).
+// The reader lets a "\udc00" escape without its leading half through as one;
+// everything else it decodes is checked UTF-8, which never holds one.
+bool has_surrogate(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xED &&
+        static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A record being filled.
+template <typename Record>
+struct RecordFrame {
+  static_assert(kFieldCount<Record> == member_count<Record>(),
+                "the layout lists every member of the record");
+
+  Record* record;
+  bool array_form;        // given as a JSON array
+  std::size_t count = 0;  // array form: the elements read so far
+  std::size_t field = 0;  // object form: the field of the last key
+  std::bitset<kFieldCount<Record>> filled = {};  // object form: with a value
 };
 
-// The first 64 bytes of `text`, cut at a character boundary (the text is
-// valid UTF-8 once the reader has decoded it).
-std::string_view shortened(std::string_view text) {
-  constexpr std::size_t kShown = 64;
-  if (text.size() <= kShown) return text;
-  std::size_t end = kShown;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  return text.substr(0, end);
-}
+// A list being filled, one record for each element.
+template <typename Element>
+struct ListFrame {
+  std::vector<Element>* list;
+};
 
-// Returns the description of `value` in invalid-type messages, e.g.
-// "string \"60\"", "number `60`", "null", "map".
-std::string describe(const Value& value) {
-  switch (value.type) {
-    case Value::Type::kNull:
-      return "null";
-    case Value::Type::kBool:
-      return value.boolean ? "boolean `true`" : "boolean `false`";
-    case Value::Type::kNumber:
-      return "number `" + std::string(shortened(value.text)) + "`" +
-             (shortened(value.text).size() < value.text.size() ? "..." : "");
-    case Value::Type::kString: {
-      // A printer may send megabytes where a number belongs; the report line
-      // shows the start of it.
-      const std::string_view shown = shortened(value.text);
-      std::string text = "string \"";
-      for (char c : shown) {
-        if (c == '"' || c == '\\') text += '\\';
-        text += c;
-      }
-      return text + (shown.size() < value.text.size() ? "\"..." : "\"");
-    }
-    case Value::Type::kObject:
-      return "map";
-    case Value::Type::kArray:
-      return "sequence";
-  }
-  return "value";
-}
+// Every record and list that a reply can nest: a layout whose member is of
+// another type does not compile.
+using Frame = std::variant<RecordFrame<Info>, RecordFrame<Telemetry>,
+                           RecordFrame<State>, RecordFrame<StorageInfo>,
+                           RecordFrame<Storage>, ListFrame<Storage>>;
 
-// Returns the expectation of a record's too-short array form, e.g. "struct
-// Info with 2 elements".
-std::string array_expectation(const Layout& record) {
-  const std::size_t count = record.members.size();
-  return std::string(record.expectation) + " with " + std::to_string(count) +
-         (count == 1 ? " element" : " elements");
-}
+// The record of a whole reply: a variant, not a template parameter of the
+// decoder, so that the reader's code exists once for both replies.
+using Root = std::variant<Info*, StorageInfo*>;
 
-// Decodes one record from the reader's events into `target`, whose layout is
-// `root`. Each handler returns false at the first failure, which ends the
-// parse; failure() then says what failed and where.
+// Decodes the root record from the reader's events. Each handler returns
+// false at the first failure, which ends the parse; failure() then says what
+// failed and where.
 class Decoder {
  public:
   using Ch = char;
 
-  Decoder(const Layout& root, void* target, const ReplyStream& stream)
-      : root_(root), root_target_(target), stream_(stream) {}
+  Decoder(Root root, const ReplyStream& stream)
+      : root_(root), stream_(stream) {}
 
   // What failed and the offset in the text where it was found.
   struct Failure {
@@ -326,18 +221,18 @@ class Decoder {
   // The reader calls the bracket events before it takes the bracket, and the
   // others after it has taken the whole token: either way the failure lies at
   // the token's last character.
-  bool Null() { return on_value(taken(), {Value::Type::kNull}); }
+  bool Null() { return on_value(taken(), {JsonValue::Type::kNull}); }
   bool Bool(bool b) {
-    return on_value(taken(), {.type = Value::Type::kBool, .boolean = b});
+    return on_value(taken(), {.type = JsonValue::Type::kBool, .boolean = b});
   }
   bool RawNumber(const Ch* text, rapidjson::SizeType length, bool) {
-    return on_value(taken(), {Value::Type::kNumber, {text, length}});
+    return on_value(taken(), {JsonValue::Type::kNumber, {text, length}});
   }
   bool String(const Ch* text, rapidjson::SizeType length, bool) {
-    return on_string(taken(), {Value::Type::kString, {text, length}});
+    return on_string(taken(), {JsonValue::Type::kString, {text, length}});
   }
-  bool StartObject() { return on_value(ahead(), {Value::Type::kObject}); }
-  bool StartArray() { return on_value(ahead(), {Value::Type::kArray}); }
+  bool StartObject() { return on_value(ahead(), {JsonValue::Type::kObject}); }
+  bool StartArray() { return on_value(ahead(), {JsonValue::Type::kArray}); }
   bool Key(const Ch* text, rapidjson::SizeType length, bool) {
     return on_key(taken(), {text, length});
   }
@@ -352,16 +247,6 @@ class Decoder {
   bool Double(double) { return false; }
 
  private:
-  // A record or a list being filled.
-  struct Frame {
-    const Layout* layout;
-    void* target;
-    bool array_form = false;   // records given as a JSON array
-    std::size_t count = 0;     // array form: the elements read so far
-    std::uint32_t filled = 0;  // object form: one bit per member with a value
-    const Member* pending = nullptr;  // object form: the member of the key
-  };
-
   std::size_t taken() const { return stream_.Tell() - 1; }
   std::size_t ahead() const { return stream_.Tell(); }
 
@@ -373,112 +258,128 @@ class Decoder {
   // Skipping the value of an unknown key: the reader has checked its syntax,
   // so counting its depth is all that is left to do.
   bool skipping() const { return skip_next_ || skip_depth_ > 0; }
-  void skip(const Value& value) {
-    const bool opens =
-        value.type == Value::Type::kObject || value.type == Value::Type::kArray;
+  void skip(const JsonValue& value) {
+    const bool opens = value.type == JsonValue::Type::kObject ||
+                       value.type == JsonValue::Type::kArray;
     skip_next_ = false;
     if (opens) ++skip_depth_;
   }
 
-  bool on_string(std::size_t offset, const Value& value) {
-    if (has_surrogate(value.text)) {
-      return fail(offset, "unpaired surrogate in \\u escape");
-    }
+  bool on_string(std::size_t offset, const JsonValue& value) {
+    if (has_surrogate(value.text)) return fail(offset, kUnpairedSurrogate);
     return on_value(offset, value);
   }
 
-  bool on_value(std::size_t offset, const Value& value) {
+  bool on_value(std::size_t offset, const JsonValue& value) {
     if (skipping()) {
       skip(value);
       return true;
     }
-    const Layout* layout = &root_;
-    const Member* member = nullptr;
-    Frame* parent = frames_.empty() ? nullptr : &frames_.back();
-    if (parent != nullptr) {
-      if (parent->layout->kind == ValueKind::kList) {
-        layout = parent->layout->element;
-      } else if (parent->array_form) {
-        if (parent->count == parent->layout->members.size()) {
-          return fail(offset, "trailing characters");
-        }
-        member = &parent->layout->members[parent->count++];
-        layout = member->layout;
-      } else {
-        member = std::exchange(parent->pending, nullptr);
-        layout = member->layout;
-      }
+    if (frames_.empty()) {
+      return std::visit(
+          [&](auto* root) { return decode_into(*root, offset, value); }, root_);
     }
-    if (!accepts(*layout, value.type)) {
-      return fail(offset, "invalid type: " + describe(value) + ", expected " +
-                              std::string(layout->expectation));
-    }
+    return std::visit(
+        [&](auto& frame) { return value_in(frame, offset, value); },
+        frames_.back());
+  }
 
-    void* target = root_target_;
-    if (parent != nullptr) {
-      target = member != nullptr ? member->address(parent->target)
-                                 : parent->layout->append(parent->target);
-    }
-    switch (layout->kind) {
-      case ValueKind::kFloat: {
-        const std::optional<float> number = number_to_float(value.text);
-        // Point at the number's first character, as the reader does for
-        // numbers beyond its own limits.
-        if (!number) {
-          return fail(offset + 1 - value.text.size(), "number out of range");
-        }
-        *static_cast<float*>(target) = *number;
-        break;
+  template <typename Record>
+  bool value_in(RecordFrame<Record>& frame, std::size_t offset,
+                const JsonValue& value) {
+    std::size_t index = frame.field;
+    if (frame.array_form) {
+      if (frame.count == kFieldCount<Record>) {
+        return fail(offset, kTrailingCharacters);
       }
-      case ValueKind::kText:
-        *static_cast<std::string*>(target) = std::string(value.text);
-        break;
-      case ValueKind::kRecord:
-      case ValueKind::kList:
-        frames_.push_back({.layout = layout,
-                           .target = target,
-                           .array_form = value.type == Value::Type::kArray});
-        break;
+      index = frame.count++;
     }
+    // Decoding a record or a list adds a frame, which may move `frame`.
+    Record& record = *frame.record;
+    return with_field<Record>(index, [&](const auto& field) {
+      return decode_into(record.*field.member, offset, value);
+    });
+  }
+
+  template <typename Element>
+  bool value_in(ListFrame<Element>& frame, std::size_t offset,
+                const JsonValue& value) {
+    return decode_into(frame.list->emplace_back(), offset, value);
+  }
+
+  // Each decode_into takes the value of one member by the member's type: a
+  // float or a text is stored, a record or a list opens a frame.
+  bool decode_into(float& target, std::size_t offset, const JsonValue& value) {
+    if (value.type != JsonValue::Type::kNumber) {
+      return fail(offset, invalid_type_message(value, "a 32-bit float"));
+    }
+    const std::optional<float> number = json_number_to_float(value.text);
+    // Point at the number's first character, as the reader does for numbers
+    // beyond its own limits.
+    if (!number) return fail(offset + 1 - value.text.size(), kNumberOutOfRange);
+    target = *number;
     return true;
   }
 
-  static bool accepts(const Layout& layout, Value::Type type) {
-    switch (layout.kind) {
-      case ValueKind::kFloat:
-        return type == Value::Type::kNumber;
-      case ValueKind::kText:
-        return type == Value::Type::kString;
-      case ValueKind::kRecord:
-        return type == Value::Type::kObject || type == Value::Type::kArray;
-      case ValueKind::kList:
-        return type == Value::Type::kArray;
+  bool decode_into(std::string& target, std::size_t offset,
+                   const JsonValue& value) {
+    if (value.type != JsonValue::Type::kString) {
+      return fail(offset, invalid_type_message(value, "a string"));
     }
-    return false;
+    target = std::string(value.text);
+    return true;
+  }
+
+  template <typename Element>
+  bool decode_into(std::vector<Element>& target, std::size_t offset,
+                   const JsonValue& value) {
+    if (value.type != JsonValue::Type::kArray) {
+      return fail(offset, invalid_type_message(value, "a sequence"));
+    }
+    frames_.emplace_back(ListFrame<Element>{&target});
+    return true;
+  }
+
+  template <HasLayout Record>
+  bool decode_into(Record& target, std::size_t offset, const JsonValue& value) {
+    const bool array_form = value.type == JsonValue::Type::kArray;
+    if (!array_form && value.type != JsonValue::Type::kObject) {
+      return fail(offset,
+                  invalid_type_message(value, Layout<Record>::kExpectation));
+    }
+    frames_.emplace_back(
+        RecordFrame<Record>{.record = &target, .array_form = array_form});
+    return true;
   }
 
   bool on_key(std::size_t offset, std::string_view key) {
-    if (has_surrogate(key)) {
-      return fail(offset, "unpaired surrogate in \\u escape");
-    }
+    if (has_surrogate(key)) return fail(offset, kUnpairedSurrogate);
     if (skipping()) return true;
-    // The reader only gives keys inside objects, and the only objects outside
-    // skipped values are records in object form.
-    Frame& record = frames_.back();
-    const std::span<const Member> members = record.layout->members;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (members[i].key != key) continue;
-      const std::uint32_t bit = std::uint32_t{1} << i;
-      if ((record.filled & bit) != 0) {
-        return fail(offset,
-                    "duplicate field `" + std::string(members[i].key) + "`");
+    return std::visit([&](auto& frame) { return key_in(frame, offset, key); },
+                      frames_.back());
+  }
+
+  template <typename Record>
+  bool key_in(RecordFrame<Record>& frame, std::size_t offset,
+              std::string_view key) {
+    for (std::size_t i = 0; i < kFieldCount<Record>; ++i) {
+      if (kKeys<Record>[i] != key) continue;
+      if (frame.filled.test(i)) {
+        return fail(offset, duplicate_field_message(kKeys<Record>[i]));
       }
-      record.filled |= bit;
-      record.pending = &members[i];
+      frame.filled.set(i);
+      frame.field = i;
       return true;
     }
     skip_next_ = true;
     return true;
+  }
+
+  // The reader only gives keys inside objects, and the only objects outside
+  // skipped values are records in object form: never called.
+  template <typename Element>
+  bool key_in(ListFrame<Element>&, std::size_t, std::string_view) {
+    return false;
   }
 
   bool on_end(std::size_t offset) {
@@ -486,27 +387,36 @@ class Decoder {
       --skip_depth_;
       return true;
     }
-    const Frame& frame = frames_.back();
-    const std::span<const Member> members = frame.layout->members;
-    if (frame.layout->kind == ValueKind::kRecord) {
-      if (frame.array_form && frame.count < members.size()) {
-        return fail(offset, "invalid length " + std::to_string(frame.count) +
-                                ", expected " +
-                                array_expectation(*frame.layout));
-      }
-      for (std::size_t i = 0; !frame.array_form && i < members.size(); ++i) {
-        if ((frame.filled & (std::uint32_t{1} << i)) == 0) {
-          return fail(offset,
-                      "missing field `" + std::string(members[i].key) + "`");
-        }
-      }
-    }
+    const bool complete = std::visit(
+        [&](const auto& frame) { return is_complete(frame, offset); },
+        frames_.back());
+    if (!complete) return false;
     frames_.pop_back();
     return true;
   }
 
-  const Layout& root_;
-  void* root_target_;
+  template <typename Record>
+  bool is_complete(const RecordFrame<Record>& frame, std::size_t offset) {
+    if (frame.array_form) {
+      if (frame.count == kFieldCount<Record>) return true;
+      return fail(offset, invalid_length_message(frame.count,
+                                                 Layout<Record>::kExpectation,
+                                                 kFieldCount<Record>));
+    }
+    for (std::size_t i = 0; i < kFieldCount<Record>; ++i) {
+      if (!frame.filled.test(i)) {
+        return fail(offset, missing_field_message(kKeys<Record>[i]));
+      }
+    }
+    return true;
+  }
+
+  template <typename Element>
+  bool is_complete(const ListFrame<Element>&, std::size_t) {
+    return true;
+  }
+
+  Root root_;
   const ReplyStream& stream_;
   std::vector<Frame> frames_;
   bool skip_next_ = false;      // the next value belongs to an unknown key
@@ -514,61 +424,9 @@ class Decoder {
   std::optional<Failure> failure_;
 };
 
-// Returns the message for a syntax error of the reader, found at `offset`.
-std::string syntax_message(rapidjson::ParseErrorCode code,
-                           std::string_view text, std::size_t offset) {
-  const bool at_end = offset >= text.size();
-  const bool control_character =
-      !at_end && static_cast<unsigned char>(text[offset]) < 0x20;
-  switch (code) {
-    case rapidjson::kParseErrorDocumentEmpty:
-    case rapidjson::kParseErrorValueInvalid:
-      return at_end ? "EOF while parsing a value" : "expected value";
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-      return "trailing characters";
-    case rapidjson::kParseErrorObjectMissName:
-      return at_end ? "EOF while parsing an object" : "key must be a string";
-    case rapidjson::kParseErrorObjectMissColon:
-      return at_end ? "EOF while parsing an object" : "expected `:`";
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-      return at_end ? "EOF while parsing an object" : "expected `,` or `}`";
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-      return at_end ? "EOF while parsing a list" : "expected `,` or `]`";
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-      return "invalid \\u escape";
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-      return "unpaired surrogate in \\u escape";
-    case rapidjson::kParseErrorStringEscapeInvalid:
-    case rapidjson::kParseErrorStringMissQuotationMark:
-      // The reader gives these codes for a control character in a string
-      // too; a '\0' there is one it takes for the end of the text.
-      if (at_end) return "EOF while parsing a string";
-      if (control_character) {
-        return "control character (\\u0000-\\u001F) found while parsing a "
-               "string";
-      }
-      return "invalid escape";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-      return "invalid UTF-8 in string";
-    case rapidjson::kParseErrorNumberTooBig:
-      return "number out of range";
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-      return at_end ? "EOF while parsing a value" : "invalid number";
-    default:
-      return "syntax error";
-  }
-}
-
-Error json_error(std::string message, std::string_view text,
-                 std::size_t offset) {
-  const auto [line, column] = locate(text, offset);
-  return Error::json_error({std::move(message), line, column});
-}
-
-// Decodes `text` as a whole into a record of `layout`.
+// Decodes `text` as a whole into a Record.
 template <typename Record>
-Result<Record> decode(std::string_view text, const Layout& layout) {
+Result<Record> decode(std::string_view text) {
   // Full precision is moot for numbers read as text, and kept in case that
   // ever changes. The iterative parse keeps its nesting on the heap.
   constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag |
@@ -577,11 +435,11 @@ Result<Record> decode(std::string_view text, const Layout& layout) {
                               rapidjson::kParseIterativeFlag;
   Record record;
   ReplyStream stream(text);
-  Decoder decoder(layout, &record, stream);
+  Decoder decoder(&record, stream);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, decoder);
   if (decoder.failure()) {
-    const Decoder::Failure& failure = *decoder.failure();
+    const auto& failure = *decoder.failure();
     return fail(json_error(failure.message, text, failure.offset));
   }
   if (result.IsError()) {
@@ -590,19 +448,17 @@ Result<Record> decode(std::string_view text, const Layout& layout) {
   }
   // The reader stops silently at a '\0' after the value.
   if (stream.Tell() < text.size()) {
-    return fail(json_error("trailing characters", text, stream.Tell()));
+    return fail(json_error(kTrailingCharacters, text, stream.Tell()));
   }
   return record;
 }
 
 }  // namespace
 
-Result<Info> parse_info(std::string_view text) {
-  return decode<Info>(text, kInfoLayout);
-}
+Result<Info> parse_info(std::string_view text) { return decode<Info>(text); }
 
 Result<StorageInfo> parse_storage_info(std::string_view text) {
-  return decode<StorageInfo>(text, kStorageInfoLayout);
+  return decode<StorageInfo>(text);
 }
 
 }  // namespace vandrel

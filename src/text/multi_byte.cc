@@ -1,15 +1,22 @@
-// ICU reports where each malformed sequence starts; how many bytes the error
+// GBK, gb18030, EUC-JP and Shift_JIS go through ICU's converters. ICU
+// reports where each malformed sequence starts; how many bytes the error
 // spans is decided here from the byte structure of the Standard's decoder,
 // which ICU does not share: ICU ends an error before a byte that cannot follow
 // the lead byte (the Standard takes any non-ASCII byte into the error) and
 // takes an unmapped pair whole (the Standard decodes an ASCII second byte
 // again on its own). Where ICU's mapping differs from the Standard's index in a
 // way that its output alone shows (a code point that only those bytes give),
-// the output is corrected afterwards.
+// the output is corrected afterwards. Big5 and EUC-KR, whose ICU tables differ
+// in more places, are the Standard's decoder over the index of
+// multi_byte_index.h, and ISO-2022-JP is its own state machine.
 #include "text/multi_byte.h"
+
+#include <optional>
 
 #include "base/utf8.h"
 #include "text/icu_converter.h"
+#include "text/iso_2022_jp.h"
+#include "text/multi_byte_index.h"
 
 namespace vandrel {
 namespace {
@@ -47,10 +54,6 @@ Recovery recover_shift_jis(const MalformedInput& malformed) {
   return {double_byte_error_length(malformed.rest, is_shift_jis_lead)};
 }
 
-Recovery recover_euc_kr_or_big5(const MalformedInput& malformed) {
-  return {double_byte_error_length(malformed.rest, is_euc_lead)};
-}
-
 // gb18030 also has four-byte sequences: lead, digit, lead-range byte, digit.
 // When one breaks off, only its first byte is the error and the rest is decoded
 // again; a complete one without a code point is one error.
@@ -81,18 +84,74 @@ Recovery recover_euc_jp(const MalformedInput& malformed) {
   return {3};
 }
 
-// A failed escape sequence is an error of its ESC byte alone: the bytes after
-// it are decoded again in the current mode. ICU's "bad escape" is the
-// Standard's error for an escape sequence right after another one, which does
-// switch the mode; ICU has done so already. An escape sequence cut off by the
-// end of the input stays one error: ICU's converter is left inside the escape
-// sequence and cannot decode the rest again.
-Recovery recover_iso_2022_jp(const MalformedInput& malformed) {
-  using Kind = MalformedInput::Kind;
-  if (byte_at(malformed.rest, 0) == 0x1B &&
-      malformed.kind != Kind::kBadEscape && malformed.kind != Kind::kTruncated)
-    return {1};
-  return {malformed.length};
+// The pointer of a Big5 pair, or std::nullopt for a trail byte outside the
+// two ranges that Big5 uses.
+std::optional<std::size_t> big5_pointer(unsigned char lead,
+                                        unsigned char trail) {
+  if (!in_range(trail, 0x40, 0x7E) && !in_range(trail, 0xA1, 0xFE))
+    return std::nullopt;
+  const unsigned offset = trail < 0x7F ? 0x40 : 0x62;
+  return (lead - 0x81u) * 157 + (trail - offset);
+}
+
+std::optional<std::size_t> euc_kr_pointer(unsigned char lead,
+                                          unsigned char trail) {
+  if (!in_range(trail, 0x41, 0xFE)) return std::nullopt;
+  return (lead - 0x81u) * 190 + (trail - 0x41u);
+}
+
+// Four Big5 pairs decode to a letter and a combining mark, which no index
+// entry can hold; returns them as UTF-8, or an empty view for other pointers.
+std::string_view big5_letter_and_mark(std::size_t pointer) {
+  switch (pointer) {
+    case 1133:
+      return "\u00CA\u0304";
+    case 1135:
+      return "\u00CA\u030C";
+    case 1164:
+      return "\u00EA\u0304";
+    case 1166:
+      return "\u00EA\u030C";
+    default:
+      return {};
+  }
+}
+
+// Big5 and EUC-KR: a lead byte from 0x81 to 0xFE and the byte after it give a
+// pointer into the encoding's index. A pair without a code point is one
+// error, and its second byte, if ASCII, is decoded again on its own.
+void decode_big5_or_euc_kr(std::string_view bytes, Encoding encoding,
+                           std::string& text) {
+  const bool big5 = encoding == Encoding::kBig5;
+  const MultiByteIndex& index = multi_byte_index(
+      big5 ? MultiByteIndexName::kBig5 : MultiByteIndexName::kEucKr);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char lead = byte_at(bytes, i);
+    if (is_ascii(lead)) {
+      text += bytes[i];
+      continue;
+    }
+    if (!is_euc_lead(lead) || i + 1 == bytes.size()) {
+      append_utf8(kReplacementCharacter, text);
+      continue;
+    }
+    const unsigned char trail = byte_at(bytes, i + 1);
+    const std::optional<std::size_t> pointer =
+        big5 ? big5_pointer(lead, trail) : euc_kr_pointer(lead, trail);
+    if (pointer && big5 && !big5_letter_and_mark(*pointer).empty()) {
+      text += big5_letter_and_mark(*pointer);
+      ++i;
+      continue;
+    }
+    const char32_t code_point = pointer ? index[*pointer] : kNoCodePoint;
+    if (code_point != kNoCodePoint) {
+      append_utf8(code_point, text);
+      ++i;
+      continue;
+    }
+    append_utf8(kReplacementCharacter, text);
+    if (!is_ascii(trail)) ++i;
+  }
 }
 
 struct MultiByteDecoder {
@@ -105,16 +164,10 @@ MultiByteDecoder decoder_for(Encoding encoding) {
     case Encoding::kGbk:  // GBK's decoder is gb18030's
     case Encoding::kGb18030:
       return {"gb18030", recover_gb18030};
-    case Encoding::kBig5:
-      return {"Big5-HKSCS", recover_euc_kr_or_big5};
     case Encoding::kEucJp:
       return {"euc-jp-2007", recover_euc_jp};
-    case Encoding::kIso2022Jp:
-      return {"ISO-2022-JP", recover_iso_2022_jp};
-    case Encoding::kShiftJis:
+    default:
       return {"Shift_JIS", recover_shift_jis};
-    default:  // EUC-KR is Windows code page 949
-      return {"windows-949", recover_euc_kr_or_big5};
   }
 }
 
@@ -174,21 +227,6 @@ std::u16string_view standard_units(Encoding encoding, char16_t unit) {
     case Encoding::kGbk:
     case Encoding::kGb18030:
       return gb18030_2022_units(unit);
-    case Encoding::kBig5:
-      // Four pairs that the Standard decodes as two code points each, to avoid
-      // ICU's private-use code points.
-      switch (unit) {
-        case u'\uF325':
-          return u"\u00CA\u0304";
-        case u'\uF327':
-          return u"\u00CA\u030C";
-        case u'\uF344':
-          return u"\u00EA\u0304";
-        case u'\uF346':
-          return u"\u00EA\u030C";
-        default:
-          return {};
-      }
     case Encoding::kEucJp:
       // Lone bytes 0x80 to 0x9F and the pairs 0x8E 0xE0 to 0x8E 0xE2, which
       // the Standard's EUC-JP does not have.
@@ -209,17 +247,12 @@ std::u16string_view standard_units(Encoding encoding, char16_t unit) {
         default:
           return {};
       }
-    case Encoding::kEucKr:
-      // Lone bytes 0x80 and 0xFF, which are neither ASCII nor lead bytes.
-      if (unit == u'\u0080' || unit == u'\uF8F7') return u"\uFFFD";
-      return {};
     default:
       return {};
   }
 }
 
 std::u16string to_standard(Encoding encoding, std::u16string units) {
-  if (encoding == Encoding::kIso2022Jp) return units;
   std::u16string adjusted;
   adjusted.reserve(units.size());
   for (const char16_t unit : units) {
@@ -242,6 +275,9 @@ bool is_multi_byte(Encoding encoding) {
 
 void decode_multi_byte(std::string_view bytes, Encoding encoding,
                        std::string& text) {
+  if (encoding == Encoding::kBig5 || encoding == Encoding::kEucKr)
+    return decode_big5_or_euc_kr(bytes, encoding, text);
+  if (encoding == Encoding::kIso2022Jp) return decode_iso_2022_jp(bytes, text);
   const MultiByteDecoder decoder = decoder_for(encoding);
   auto converter = IcuConverter::open(decoder.icu_name);
   if (!converter) {

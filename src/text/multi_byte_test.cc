@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
 #include "decode_case.h"
+#include "fnv1a.h"
 #include "text/decode.h"
 
 namespace vandrel {
@@ -28,33 +35,6 @@ TEST(MultiByteTest, DecodesAsTheStandardDoes) {
       // ICU has these as C1 controls and as U+00A2.
       {Encoding::kEucJp, "\x80\x9F", "\uFFFD\uFFFD"},
       {Encoding::kEucJp, "\x8E\xE0", "\uFFFD"},
-
-      {Encoding::kIso2022Jp, "\x1B$B$\"$$\x1B(B!", "\u3042\u3044!"},
-      {Encoding::kIso2022Jp, "\x1B$@$\"", "\u3042"},
-      {Encoding::kIso2022Jp, "\x1B(J\\~\x1B(B\\~", "\u00A5\u203E\\~"},
-      {Encoding::kIso2022Jp, "\x1B(I1_", "\uFF71\uFF9F"},
-      // An escape sequence right after another one is an error; it still
-      // switches.
-      {Encoding::kIso2022Jp, "a\x1B(B\x1B(Jb\\",
-       "a\uFFFD"
-       "b\u00A5"},
-      {Encoding::kIso2022Jp,
-       "\x1B(B"
-       "a",
-       "a"},
-      // A failed escape sequence is an error of the ESC byte alone.
-      {Encoding::kIso2022Jp, "\x1B$A", "\uFFFD$A"},
-      {Encoding::kIso2022Jp, "\x1B$(D", "\uFFFD$(D"},
-      {Encoding::kIso2022Jp, "\x1B.A", "\uFFFD.A"},
-      {Encoding::kIso2022Jp, "\x1B$B\x1B$A$\"", "\uFFFD\u3061\u3042"},
-      {Encoding::kIso2022Jp, "\x0E\x0F\x80", "\uFFFD\uFFFD\uFFFD"},
-      {Encoding::kIso2022Jp, "\x1B(I\x7F", "\uFFFD"},
-      // A bad second byte is taken into the error, an ESC is not.
-      {Encoding::kIso2022Jp, "\x1B$B$\n$\"", "\uFFFD\u3042"},
-      {Encoding::kIso2022Jp, "\x1B$B$\x1B(Ba",
-       "\uFFFD"
-       "a"},
-      {Encoding::kIso2022Jp, "\x1B$B$\"$", "\u3042\uFFFD"},
 
       {Encoding::kGbk, "\xC4\xE3\xBA\xC3", "\u4F60\u597D"},
       {Encoding::kGb18030, "\xC4\xE3\xBA\xC3", "\u4F60\u597D"},
@@ -82,11 +62,20 @@ TEST(MultiByteTest, DecodesAsTheStandardDoes) {
       {Encoding::kBig5, "\x88\x62\x88\x64\x88\xA3\x88\xA5",
        "\u00CA\u0304\u00CA\u030C\u00EA\u0304\u00EA\u030C"},
       {Encoding::kBig5, "\x80\xFF", "\uFFFD\uFFFD"},
+      // Where ICU's Big5-HKSCS has private-use code points: characters that
+      // Unicode has added since, or pairs that the Standard leaves empty.
+      {Encoding::kBig5, "\x88\x40\x88\xA9\xC8\x79", "\u31C0\u23DA\u31CF"},
+      {Encoding::kBig5, "\x81\x40\x81\xA1", "\uFFFD@\uFFFD"},
+      // Pairs that ICU's Big5-HKSCS lacks.
+      {Encoding::kBig5, "\x87\xA4\xA3\xC0\xA3\xE0\xC6\xDE\xFE\xDD",
+       "\u9F97\u2400\u2421\u3003\u7809"},
 
       {Encoding::kEucKr, "\xB0\xA1\xC7\xD1", "\uAC00\uD55C"},
       {Encoding::kEucKr, "\x81\x41\xC6\x52", "\uAC02\uD7A3"},
       // ICU has U+0080 and a private-use code point.
       {Encoding::kEucKr, "\x80\xFF", "\uFFFD\uFFFD"},
+      // The user-defined rows, which ICU fills with private-use code points.
+      {Encoding::kEucKr, "\xC9\xA1\xFE\xFE", "\uFFFD\uFFFD"},
   };
   for (const auto& c : cases) expect_decodes(c);
 }
@@ -181,29 +170,101 @@ TEST(MultiByteTest, NoAsciiByteIsSwallowedByAnError) {
   }
 }
 
-// What ICU still decodes otherwise than the Standard; listed so that a change
-// in ICU shows. `standard` is what the Standard's decoder gives.
-TEST(MultiByteTest, WhereIcuStillDiffersFromTheStandard) {
+// The pair of bytes of each pointer, as the decoders compute pointers.
+std::string big5_pair(std::size_t pointer) {
+  const std::size_t trail = pointer % 157;
+  return {static_cast<char>(0x81 + pointer / 157),
+          static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x62))};
+}
+
+std::string euc_kr_pair(std::size_t pointer) {
+  return {static_cast<char>(0x81 + pointer / 190),
+          static_cast<char>(0x41 + pointer % 190)};
+}
+
+std::string jis0208_pair(std::size_t pointer) {
+  return {static_cast<char>(0x21 + pointer / 94),
+          static_cast<char>(0x21 + pointer % 94)};
+}
+
+// The code points of the UTF-8 `text`, which is well formed.
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8_sequence_length(text, i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k)
+      point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    points.push_back(point);
+    i += std::max<std::size_t>(length, 1);
+  }
+  return points;
+}
+
+// Every pointer that the Big5, EUC-KR and ISO-2022-JP decoders compute, its
+// pair decoded on its own. The pairs that decode to text are listed as
+// "POINTER 0xCODE" lines, code points as the index files write them (two for
+// Big5's four pairs of a letter and a mark); a pair that decodes to the
+// Standard's error, U+FFFD and an ASCII second byte again where the decoder
+// restores it, is left out; anything else is listed too and changes the
+// listing. The listing must be the Standard's index: `entries` lines whose
+// FNV-1a 64 digest is `digest`. Both were made from the Standard's index
+// files with
+//
+//   fnv='import sys, functools; print("%016x" % functools.reduce(
+//     lambda h, b: (h ^ b) * 0x100000001b3 % 2**64, sys.stdin.buffer.read(),
+//     0xcbf29ce484222325))'
+//   { awk '!/^#/ && NF {print $1, $2}' index-big5.txt
+//     printf '%s\n' '1133 0x00CA 0x0304' '1135 0x00CA 0x030C'
+//     printf '%s\n' '1164 0x00EA 0x0304' '1166 0x00EA 0x030C'
+//   } | sort -n | python3 -c "$fnv"
+//   awk '!/^#/ && NF {print $1, $2}' index-euc-kr.txt | python3 -c "$fnv"
+//   awk '!/^#/ && NF && $1 < 8836 {print $1, $2}' index-jis0208.txt |
+//     python3 -c "$fnv"
+//
+// and `wc -l` in place of python3 for the number of lines.
+TEST(MultiByteTest, EveryPointerDecodesAsTheStandardsIndexHasIt) {
   const struct {
     Encoding encoding;
-    std::string bytes;
-    std::string text;
-    std::string standard;
-  } cases[] = {
-      // ICU returns to ASCII at a line break inside JIS X 0208 text.
-      {Encoding::kIso2022Jp, "\x1B$B\nA", "\nA", "\uFFFD\uFFFD"},
-      // An escape sequence cut off by the end of the input: ICU's converter
-      // cannot decode the bytes after the ESC again.
-      {Encoding::kIso2022Jp, "\x1B$", "\uFFFD", "\uFFFD$"},
-      // Big5-HKSCS has private-use code points where the Standard has
-      // characters or nothing.
-      {Encoding::kBig5, "\x88\xA9", "\uF34A", "\u23DA"},
-      {Encoding::kBig5, "\x81\x40", "\uEEB8", "\uFFFD"},
+    std::string before_pairs;  // what puts the decoder into its pair mode
+    std::size_t pointer_count;
+    std::string (*pair_of)(std::size_t pointer);
+    bool restores_ascii_trail;
+    std::size_t entries;
+    std::string digest;  // FNV-1a 64 in hexadecimal
+  } indexes[] = {
+      {Encoding::kBig5, "", 126 * 157, big5_pair, true, 18594,
+       "0bdb9b21e7de2e9a"},
+      {Encoding::kEucKr, "", 126 * 190, euc_kr_pair, true, 17048,
+       "031869c12577f8a5"},
+      {Encoding::kIso2022Jp, "\x1B$B", 94 * 94, jis0208_pair, false, 7336,
+       "f94bea2e86614ed8"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(decode(c.bytes, c.encoding), c.text)
-        << encoding_name(c.encoding) << ": " << hex(c.bytes);
-    EXPECT_NE(c.text, c.standard);
+  for (const auto& index : indexes) {
+    std::size_t entries = 0;
+    sim::Fnv1a64 digest;
+    for (std::size_t pointer = 0; pointer < index.pointer_count; ++pointer) {
+      const std::string pair = index.pair_of(pointer);
+      const std::string text =
+          decode(index.before_pairs + pair, index.encoding);
+      std::string error = "\uFFFD";
+      if (index.restores_ascii_trail &&
+          static_cast<unsigned char>(pair[1]) < 0x80)
+        error += pair[1];
+      if (text == error) continue;
+      std::string line = std::to_string(pointer);
+      for (const char32_t point : code_points(text)) {
+        char code[16];
+        std::snprintf(code, sizeof code, " 0x%04X",
+                      static_cast<unsigned>(point));
+        line += code;
+      }
+      digest.update(line + "\n");
+      ++entries;
+    }
+    EXPECT_EQ(entries, index.entries) << encoding_name(index.encoding);
+    EXPECT_EQ(digest.hex(), index.digest) << encoding_name(index.encoding);
   }
 }
 

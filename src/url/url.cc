@@ -216,4 +216,15 @@ tl::expected<Url, std::string> parse_url(std::string_view raw_input) {
   return url;
 }
 
+bool has_empty_query(std::string_view raw_reference) {
+  // In an http or https URL, and in any reference to one, the first "?"
+  // before any "#" starts the query, wherever it stands.
+  const std::string reference = clean_input(raw_reference);
+  const std::string_view before_fragment =
+      std::string_view(reference).substr(0, reference.find('#'));
+  const std::size_t question_mark = before_fragment.find('?');
+  return question_mark != std::string_view::npos &&
+         question_mark + 1 == before_fragment.size();
+}
+
 }  // namespace vandrel

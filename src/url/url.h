@@ -38,6 +38,12 @@ struct Url {
 // "unsupported-scheme" for a scheme other than http and https.
 tl::expected<Url, std::string> parse_url(std::string_view input);
 
+// True when `reference`, a URL or a relative reference such as a redirect's
+// Location, has a query and the query is empty: a "?" with nothing after it
+// but a fragment, as the parser reads the text (blanks around it and tabs and
+// newlines in it do not count).
+bool has_empty_query(std::string_view reference);
+
 }  // namespace vandrel
 
 #endif  // VANDREL_URL_URL_H_

@@ -272,6 +272,31 @@ TEST(UrlTest, ReportsTheValidationErrorThatFails) {
   }
 }
 
+// Whether a reference such as a redirect's Location has a query that is
+// empty, as the URL parser reads it.
+TEST(UrlTest, HasEmptyQuery) {
+  const struct {
+    std::string_view reference;
+    bool empty_query;
+  } cases[] = {
+      {"?", true},       {"/moved?", true},     {"moved?#f", true},
+      {"?#", true},      {"http://h/x?", true}, {"http://h?", true},
+      {" /x? \t", true}, {"/x?\t\n", true},     {"/x\t?", true},
+      {"/x?a", false},   {"/x??", false},       {"/x?%20", false},
+      {"/x", false},     {"", false},           {"#?", false},
+      {"/x#a?", false},  {"http://h/x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_empty_query(c.reference), c.empty_query)
+        << escape_controls(std::string(c.reference));
+    // The parser agrees wherever the reference is a whole URL.
+    if (const auto url = parse_url(c.reference); url) {
+      EXPECT_EQ(url->query && url->query->empty(), c.empty_query)
+          << c.reference;
+    }
+  }
+}
+
 // "http://" + ip_addr + path, as the printer connection builds it.
 TEST(UrlTest, PrinterAddressForms) {
   const auto with_port = parse_url("http://192.168.1.20:8080/api/printer");

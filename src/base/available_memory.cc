@@ -1,0 +1,99 @@
+// available_memory: /proc/meminfo, /proc/self/status and getrlimit.
+#include "base/available_memory.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <string>
+
+#include "base/ascii.h"
+
+namespace vandrel {
+namespace {
+
+constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+
+// The start of the text of a /proc file (the fields read here come early in
+// it); empty when it cannot be read.
+std::string read_proc_file(const char* path) {
+  std::string text(16 * 1024, '\0');
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::size_t used = 0;
+  while (used < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  text.resize(used);
+  return text;
+}
+
+// The soft limit on `resource`; nullopt when there is none.
+std::optional<std::uint64_t> soft_limit(int resource) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+std::uint64_t room_under(const std::optional<std::uint64_t>& limit,
+                         std::uint64_t used) {
+  if (!limit) return kUnbounded;
+  return *limit > used ? *limit - used : 0;
+}
+
+}  // namespace
+
+std::uint64_t available_memory(const MemoryFigures& figures) {
+  return std::min(
+      {figures.mem_available.value_or(kUnbounded),
+       room_under(figures.address_space_limit, figures.address_space_used),
+       room_under(figures.data_limit, figures.data_used)});
+}
+
+std::uint64_t available_memory() {
+  MemoryFigures figures;
+  figures.mem_available =
+      proc_field_bytes(read_proc_file("/proc/meminfo"), "MemAvailable");
+  figures.address_space_limit = soft_limit(RLIMIT_AS);
+  figures.data_limit = soft_limit(RLIMIT_DATA);
+  if (figures.address_space_limit || figures.data_limit) {
+    const std::string status = read_proc_file("/proc/self/status");
+    figures.address_space_used = proc_field_bytes(status, "VmSize").value_or(0);
+    figures.data_used = proc_field_bytes(status, "VmData").value_or(0);
+  }
+  return available_memory(figures);
+}
+
+std::optional<std::uint64_t> proc_field_bytes(std::string_view text,
+                                              std::string_view name) {
+  // Lines of the form "MemAvailable:   8123456 kB".
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find('\n', line), text.size());
+    std::string_view rest = text.substr(line, end - line);
+    line = end + 1;
+    if (!rest.starts_with(name) || rest.substr(name.size(), 1) != ":") continue;
+    rest.remove_prefix(name.size() + 1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+      rest.remove_prefix(1);
+    if (rest.empty() || !is_ascii_digit(rest.front())) return std::nullopt;
+    std::uint64_t kib = 0;
+    for (; !rest.empty() && is_ascii_digit(rest.front());
+         rest.remove_prefix(1)) {
+      const auto digit = static_cast<std::uint64_t>(rest.front() - '0');
+      if (kib > (kUnbounded / 1024 - digit) / 10) return std::nullopt;
+      kib = kib * 10 + digit;
+    }
+    return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vandrel
