@@ -2,6 +2,7 @@
 // over a window of five seconds.
 #include "commands/upload_progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -80,6 +81,13 @@ std::vector<std::string> warning_forms(std::chrono::seconds limit) {
   const std::string seconds = std::to_string(limit.count()) + " s";
   return {"too slow to finish within the " + seconds + " limit",
           "too slow for the " + seconds + " limit", "too slow for " + seconds};
+}
+
+// What the printer has taken: the bytes acknowledged where the connection
+// tells, else those handed over.
+std::uint64_t bytes_taken(const HttpProgress& progress) {
+  return std::min(progress.body_acked.value_or(progress.body_sent),
+                  progress.body_size);
 }
 
 }  // namespace
@@ -169,8 +177,7 @@ UploadView upload_view(const HttpProgress& progress, const RateWindow& window,
   UploadView view;
   view.address = std::string(progress.address);
   view.total = progress.body_size;
-  view.taken = std::min(progress.body_acked.value_or(progress.body_sent),
-                        progress.body_size);
+  view.taken = bytes_taken(progress);
   view.limit = limit;
   view.time_left = progress.time_left;
   switch (progress.phase) {
@@ -208,9 +215,7 @@ void UploadProgress::update(const HttpProgress& progress) {
     return;
   }
   if (progress.phase != HttpPhase::kConnecting) {
-    window_.add(progress.elapsed,
-                std::min(progress.body_acked.value_or(progress.body_sent),
-                         progress.body_size));
+    window_.add(progress.elapsed, bytes_taken(progress));
   }
   if (progress.elapsed < kQuietWait) return;
   line_.show(
