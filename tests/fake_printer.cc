@@ -89,4 +89,11 @@ Reply FakePrinter::reply_for(const HttpRequest& request) {
   return compute(request);
 }
 
+std::vector<std::string> header_lines(const HttpRequest& request) {
+  std::vector<std::string> lines;
+  for (const auto& header : request.headers)
+    lines.push_back(header.name + ": " + header.value);
+  return lines;
+}
+
 }  // namespace vandrel::testing

@@ -88,6 +88,10 @@ class FakePrinter {
   std::unique_ptr<HttpServer> server_;  // last: stopped before the rest goes
 };
 
+// The header lines of `request` as "name: value", in order, names with their
+// case as sent.
+std::vector<std::string> header_lines(const HttpRequest& request);
+
 }  // namespace vandrel::testing
 
 #endif  // VANDREL_TESTS_FAKE_PRINTER_H_

@@ -33,15 +33,6 @@ std::string failure_text(const Result<HttpReply>& reply) {
   return reply ? "(a reply)" : reply.error().to_string();
 }
 
-// The header lines of `request` as "name: value", in order, names with their
-// case as sent.
-std::vector<std::string> header_lines(const HttpRequest& request) {
-  std::vector<std::string> lines;
-  for (const auto& header : request.headers)
-    lines.push_back(header.name + ": " + header.value);
-  return lines;
-}
-
 TEST(HttpClient, UploadCarriesOneLengthAndNoExpect) {
   FakePrinter printer;
   printer.on("PUT", "/up", Reply::text(201, "stored"));

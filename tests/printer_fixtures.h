@@ -4,7 +4,9 @@
 #ifndef VANDREL_TESTS_PRINTER_FIXTURES_H_
 #define VANDREL_TESTS_PRINTER_FIXTURES_H_
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel::testing {
 
@@ -12,6 +14,14 @@ namespace vandrel::testing {
 inline constexpr const char* kFileId = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
 inline constexpr const char* kPath =
     "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
+
+// The header lines of a print request as the printer receives them: the
+// client's "host" and "accept", then the two of the request.
+inline std::vector<std::string> print_headers(const std::string& host,
+                                              const std::string& api_key) {
+  return {"host: " + host, "accept: */*", "x-api-key: " + api_key,
+          "content-type: application/octet-stream"};
+}
 
 // GET /api/printer while printing: bed 60, nozzle 215.5, state "Printing".
 inline constexpr std::string_view kPrintingStatus =
