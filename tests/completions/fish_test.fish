@@ -8,8 +8,8 @@ source (realpath $argv[1])/vandrel.fish
 or exit 1
 set work (mktemp -d)
 cd $work
-touch printer.toml part.bgcode
-set files part.bgcode printer.toml
+touch printer.toml part.bgcode ./-odd.bgcode
+set files -odd.bgcode part.bgcode printer.toml
 set command_names help info load print
 
 # Command line | what must be offered for its last word.
@@ -18,8 +18,11 @@ set cases \
     "vandrel -|-h --help -p --printer-config" \
     "vandrel -p |$files" \
     "vandrel --printer-config |$files" \
-    "vandrel --printer-config=|--printer-config=part.bgcode --printer-config=printer.toml" \
+    "vandrel --printer-config=|--printer-config=-odd.bgcode --printer-config=part.bgcode --printer-config=printer.toml" \
     "vandrel -p printer.toml |$command_names" \
+    "vandrel -p printer.toml -|-h --help" \
+    "vandrel -pprinter.toml -|-h --help" \
+    "vandrel --printer-config=printer.toml -|-h --help" \
     "vandrel -pprinter.toml |$command_names" \
     "vandrel --printer-config printer.toml |$command_names" \
     "vandrel --printer-config=printer.toml |$command_names" \
@@ -28,10 +31,17 @@ set cases \
     "vandrel -pprinter.toml load pa|part.bgcode" \
     "vandrel --printer-config=printer.toml load |$files" \
     "vandrel -p printer.toml load --|--print-immediately --help" \
+    "vandrel -p printer.toml load --print-immediately -|-h --help" \
+    "vandrel -p printer.toml load --print-immediately |$files" \
+    "vandrel -p printer.toml load part.bgcode |" \
+    "vandrel -p printer.toml load -- |$files" \
+    "vandrel -p printer.toml load -- -|-odd.bgcode" \
+    "vandrel -p printer.toml load -- part.bgcode |" \
     "vandrel -p printer.toml print |" \
     "vandrel -p printer.toml print -|-h --help" \
     "vandrel -p printer.toml info |" \
-    "vandrel help |$command_names"
+    "vandrel help |$command_names" \
+    "vandrel help load |"
 
 set failures 0
 for entry in $cases

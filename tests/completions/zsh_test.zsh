@@ -14,8 +14,8 @@ work=$(mktemp -d)
 trap 'zpty -d completer 2>/dev/null; rm -rf $work' EXIT
 mkdir $work/files
 cd $work/files
-touch printer.toml part.bgcode
-files="part.bgcode printer.toml"
+touch printer.toml part.bgcode ./-odd.bgcode
+files="-odd.bgcode part.bgcode printer.toml"
 command_names="help info load print"
 
 # Command line | what must be offered for its last word.
@@ -34,6 +34,9 @@ cases=(
   "vandrel -pprinter.toml load pa|part.bgcode"
   "vandrel --printer-config=printer.toml load |$files"
   "vandrel -p printer.toml load --|--print-immediately --help"
+  "vandrel -p printer.toml load -- |$files"
+  "vandrel -p printer.toml load -- -|-odd.bgcode"
+  "vandrel -p printer.toml load --print-immediately -- |$files"
   "vandrel -p printer.toml print |"
   "vandrel -p printer.toml print -|-h --help"
   "vandrel -p printer.toml info -|-h --help"
