@@ -2,7 +2,6 @@
 #include "http/redirect_policy.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -16,11 +15,6 @@ namespace {
 // drops them.
 constexpr std::string_view kCredentialHeaders[] = {
     "x-api-key", "authorization", "proxy-authorization", "cookie"};
-
-std::uint16_t effective_port(const Url& url) {
-  if (url.port) return *url.port;
-  return url.scheme == "https" ? 443 : 80;
-}
 
 bool is_credential(const HttpHeader& header) {
   return std::any_of(std::begin(kCredentialHeaders),

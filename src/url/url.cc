@@ -118,6 +118,16 @@ std::string Url::serialize_for_request() const {
   return serialize_url(*this, false);
 }
 
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  if (scheme == "http") return 80;
+  if (scheme == "https") return 443;
+  return std::nullopt;
+}
+
+std::uint16_t effective_port(const Url& url) {
+  return url.port.value_or(default_port(url.scheme).value_or(0));
+}
+
 tl::expected<Url, std::string> parse_url(std::string_view raw_input) {
   const std::string input = clean_input(raw_input);
   std::string_view rest = input;
@@ -138,14 +148,8 @@ tl::expected<Url, std::string> parse_url(std::string_view raw_input) {
   for (const char c : rest.substr(0, scheme_end))
     url.scheme += is_ascii_alpha(c) ? static_cast<char>(c | 0x20) : c;
   rest.remove_prefix(scheme_end + 1);
-  std::uint16_t default_port = 0;
-  if (url.scheme == "http") {
-    default_port = 80;
-  } else if (url.scheme == "https") {
-    default_port = 443;
-  } else {
-    return failure("unsupported-scheme");
-  }
+  const std::optional<std::uint16_t> scheme_port = default_port(url.scheme);
+  if (!scheme_port) return failure("unsupported-scheme");
 
   // Special authority slashes and ignore slashes states: any number of "/" and
   // "\", none included.
@@ -192,7 +196,7 @@ tl::expected<Url, std::string> parse_url(std::string_view raw_input) {
       if (port > 0xFFFF) port = 0x10000;  // stays out of range
     }
     if (port > 0xFFFF) return failure("port-out-of-range");
-    if (!digits.empty() && port != default_port)
+    if (!digits.empty() && port != *scheme_port)
       url.port = static_cast<std::uint16_t>(port);
   }
 

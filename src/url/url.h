@@ -32,6 +32,14 @@ struct Url {
   friend bool operator==(const Url&, const Url&) = default;
 };
 
+// The default port of `scheme`: 80 for "http", 443 for "https", and nothing
+// for another scheme.
+std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+// The port that a connection to `url` goes to: its own, else its scheme's
+// default.
+std::uint16_t effective_port(const Url& url);
+
 // Parses `input` (UTF-8; an ill-formed sequence reads as U+FFFD) as an
 // absolute http or https URL. On failure returns the name of the validation
 // error that made parsing fail, e.g. "port-invalid" or "domain-to-ASCII", or

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -329,6 +331,27 @@ TEST(UrlTest, PrinterAddressForms) {
   const auto unbracketed = parse_url("http://fe80::1/api/printer");
   ASSERT_FALSE(unbracketed);
   EXPECT_EQ(unbracketed.error(), "port-invalid");
+}
+
+TEST(UrlTest, EffectivePortIsTheUrlsOwnElseTheSchemesDefault) {
+  struct Case {
+    std::string_view input;
+    std::uint16_t port;
+  };
+  // The parser drops a port that is the scheme's default; the other scheme's
+  // default stays the URL's own.
+  constexpr Case cases[] = {
+      {"http://printer/", 80},        {"https://printer/", 443},
+      {"http://printer:80/", 80},     {"https://printer:443/", 443},
+      {"http://printer:443/", 443},   {"https://printer:80/", 80},
+      {"http://printer:8080/", 8080}, {"http://printer:0/", 0},
+  };
+  for (const Case& c : cases) {
+    const auto url = parse_url(c.input);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(effective_port(*url), c.port) << c.input;
+  }
+  EXPECT_EQ(default_port("ftp"), std::nullopt);
 }
 
 TEST(UrlTest, KeepsComponentsAndLeavesCredentialsOutOfTheRequest) {
