@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
   return status;
 #else
   // Everything has been written out with write(2) by now. What the exit
-  // handlers would do is free what the libraries loaded for the requests hold
-  // (OpenSSL's tables): some 650,000 instructions that the system saves by
-  // freeing the whole process at once.
+  // handlers would do is free what libcurl and OpenSSL set up for the
+  // requests (OpenSSL's tables): some 650,000 instructions that the system
+  // saves by freeing the whole process at once.
   std::_Exit(status);
 #endif
 }

@@ -38,6 +38,18 @@ inline std::string ascii_lower(std::string_view text) {
   return lowered;
 }
 
+// Returns `c` with a lower-case ASCII letter made upper case.
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Returns `text` with every lower-case ASCII letter made upper case.
+inline std::string ascii_upper(std::string_view text) {
+  std::string raised(text);
+  for (char& c : raised) c = ascii_upper(c);
+  return raised;
+}
+
 // True when `a` and `b` are equal once ASCII letters are made lower case.
 constexpr bool equals_ignoring_ascii_case(std::string_view a,
                                           std::string_view b) {

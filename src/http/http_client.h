@@ -15,8 +15,9 @@ namespace vandrel {
 
 class HttpClient {
  public:
-  // Sends nothing yet and loads nothing: libcurl is loaded and set up when the
-  // first request is sent. The program keeps the default phases; tests
+  // Sends nothing yet and sets nothing up: libcurl's global state and handles
+  // are made when the first request is sent, so that a run that sends none
+  // does not start OpenSSL. The program keeps the default phases; tests
   // shorten them.
   explicit HttpClient(HttpPhaseTimeouts phases = {});
   ~HttpClient();

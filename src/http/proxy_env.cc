@@ -2,6 +2,8 @@
 // HTTP_PROXY under CGI.
 #include "http/proxy_env.h"
 
+#include "base/ascii.h"
+
 namespace vandrel {
 namespace {
 
@@ -10,13 +12,11 @@ namespace {
 std::string lookup_either_case(const EnvLookup& lookup,
                                std::string_view lower_name,
                                bool lower_only = false) {
-  std::string name(lower_name);
+  const std::string name(lower_name);
   if (const char* value = lookup(name.c_str()); value && *value) return value;
   if (lower_only) return {};
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (const char* value = lookup(name.c_str()); value && *value) return value;
+  if (const char* value = lookup(ascii_upper(name).c_str()); value && *value)
+    return value;
   return {};
 }
 
