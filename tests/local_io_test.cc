@@ -190,6 +190,52 @@ TEST_F(LocalIoTest, EndlessUploadInputFailsWithinTheMemory) {
 }
 #endif
 
+// A file to upload from a pipe takes about its own size of memory: the
+// buffer grows without being filled ahead and without a second copy (growing
+// by copying peaks at three times the size). A device without end is read
+// up to the bound on pipes and devices, and nothing is sent. Each peak is
+// compared with that of a small pipe, so that what the sanitizers add to
+// every run does not count.
+TEST_F(LocalIoTest, PipesTakeAboutTheirSizeOfMemory) {
+  printer_.on("PUT", "*", Reply::text(201, "stored"));
+  const std::string config = dir_.write_config("key", printer_.address());
+  const auto load_pipe = [&](std::size_t size) {
+    return run_bash(R"(exec "$0" -p "$1" load <(head -c "$2" /dev/zero))",
+                    {config, std::to_string(size)});
+  };
+  const RunResult small = load_pipe(kMiB);
+  ASSERT_EQ(small.status, 0) << small.err;
+  if (small.wrapped) GTEST_SKIP() << "the wrapper's memory would count";
+  const long base_kib = small.peak_rss_kib;
+  const auto within = [base_kib](std::size_t size, long peak_kib) {
+    // The bytes, an eighth for the sanitizers' shadow of them, 8 MiB of
+    // slack.
+    const auto size_kib = static_cast<long>(size / 1024);
+    return peak_kib - base_kib <= size_kib + size_kib / 8 + 8 * 1024;
+  };
+  for (const std::size_t size : {16 * kMiB, 48 * kMiB, 96 * kMiB}) {
+    const RunResult result = load_pipe(size);
+    EXPECT_EQ(result.status, 0) << size << ": " << result.err;
+    const auto requests = printer_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().body_size, size);
+    EXPECT_TRUE(within(size, result.peak_rss_kib))
+        << size / kMiB << " MiB pipe: peak " << result.peak_rss_kib
+        << " KiB, a 1 MiB pipe's " << base_kib << " KiB";
+  }
+
+  const std::size_t connections = printer_.connection_count();
+  const RunResult endless = run_vandrel({"-p", config, "load", "/dev/zero"});
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.out, "");
+  EXPECT_EQ(endless.err,
+            "Error: FileError(out of memory: the input is too large for "
+            "memory (os error 12))\n");
+  EXPECT_EQ(printer_.connection_count(), connections);
+  EXPECT_TRUE(within(std::size_t{1} << 30, endless.peak_rss_kib))
+      << "peak " << endless.peak_rss_kib << " KiB";
+}
+
 TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
   const std::string text = config_text(printer_.address());
   // Levels are counted before the reader sees the text; its own limit of

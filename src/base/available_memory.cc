@@ -1,4 +1,5 @@
-// available_memory: /proc/meminfo, /proc/self/status and getrlimit.
+// available_memory: /proc/meminfo, /proc/self/status, the cgroup files and
+// getrlimit.
 #include "base/available_memory.h"
 
 #include <fcntl.h>
@@ -49,11 +50,84 @@ std::uint64_t room_under(const std::optional<std::uint64_t>& limit,
   return *limit > used ? *limit - used : 0;
 }
 
+// The number that a cgroup file holds, such as "536870912\n"; nullopt for
+// "max" (no limit), a missing file or anything else.
+std::optional<std::uint64_t> cgroup_number(const std::string& path) {
+  const std::string text = read_proc_file(path.c_str());
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  for (; digits < text.size() && is_ascii_digit(text[digits]); ++digits) {
+    const auto digit = static_cast<std::uint64_t>(text[digits] - '0');
+    if (value > (kUnbounded - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (digits == 0 || text.substr(digits) != "\n") return std::nullopt;
+  return value;
+}
+
+// The least room under the limit file `limit` less the use file `used` in
+// the folder `folder` and each one above it up to `root`.
+std::optional<std::uint64_t> room_up_to(const std::string& root,
+                                        std::string_view path,
+                                        const char* limit, const char* used) {
+  std::optional<std::uint64_t> least;
+  for (;;) {
+    const std::string folder = root + std::string(path);
+    const std::optional<std::uint64_t> bound = cgroup_number(folder + limit);
+    if (bound) {
+      const std::uint64_t room =
+          room_under(bound, cgroup_number(folder + used).value_or(0));
+      least = std::min(least.value_or(kUnbounded), room);
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return least;
+    path = path.substr(0, slash);
+  }
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> cgroup_memory_room(
+    std::string_view proc_self_cgroup, const std::string& root) {
+  std::optional<std::uint64_t> least;
+  const auto take = [&least](std::optional<std::uint64_t> room) {
+    if (room) least = std::min(least.value_or(kUnbounded), *room);
+  };
+  // Lines of the form "ID:CONTROLLERS:PATH", PATH from the root of the
+  // hierarchy ("0::/user.slice/session-2.scope"). A process in a cgroup
+  // outside its cgroup namespace sees a PATH that climbs ("/../x"): its
+  // limits are not to be found under `root`.
+  for (std::size_t line = 0; line < proc_self_cgroup.size();) {
+    const std::size_t end =
+        std::min(proc_self_cgroup.find('\n', line), proc_self_cgroup.size());
+    const std::string_view entry = proc_self_cgroup.substr(line, end - line);
+    line = end + 1;
+    const std::size_t first = entry.find(':');
+    const std::size_t second = entry.find(':', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos)
+      continue;
+    const std::string_view id = entry.substr(0, first);
+    const std::string_view controllers =
+        entry.substr(first + 1, second - first - 1);
+    std::string_view path = entry.substr(second + 1);
+    if (!path.starts_with('/') || path.find("/..") != std::string_view::npos)
+      continue;
+    if (path == "/") path = "";
+    if (id == "0" && controllers.empty()) {
+      take(room_up_to(root, path, "/memory.max", "/memory.current"));
+    } else if (("," + std::string(controllers) + ",").find(",memory,") !=
+               std::string::npos) {
+      take(room_up_to(root + "/memory", path, "/memory.limit_in_bytes",
+                      "/memory.usage_in_bytes"));
+    }
+  }
+  return least;
+}
 
 std::uint64_t available_memory(const MemoryFigures& figures) {
   return std::min(
       {figures.mem_available.value_or(kUnbounded),
+       figures.cgroup_room.value_or(kUnbounded),
        room_under(figures.address_space_limit, figures.address_space_used),
        room_under(figures.data_limit, figures.data_used)});
 }
@@ -62,6 +136,8 @@ std::uint64_t available_memory() {
   MemoryFigures figures;
   figures.mem_available =
       proc_field_bytes(read_proc_file("/proc/meminfo"), "MemAvailable");
+  figures.cgroup_room =
+      cgroup_memory_room(read_proc_file("/proc/self/cgroup"), "/sys/fs/cgroup");
   figures.address_space_limit = soft_limit(RLIMIT_AS);
   figures.data_limit = soft_limit(RLIMIT_DATA);
   if (figures.address_space_limit || figures.data_limit) {

@@ -1,5 +1,5 @@
-// read_file: open, fstat for the size, read to the end, within the memory
-// that can be had.
+// read_file: open, fstat for the size, read to the end into a GrowingBuffer,
+// within the memory that can be had.
 #include "base/file.h"
 
 #include <fcntl.h>
@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <optional>
-#include <stdexcept>
+#include <utility>
 
 #include "base/available_memory.h"
 
@@ -53,6 +52,13 @@ constexpr std::size_t kReadWithoutAsking = std::size_t{4} << 20;
 // needs it (the HTTP client, its threads and buffers, the reply).
 constexpr std::uint64_t kKeptForTheRun = std::uint64_t{16} << 20;
 
+// A pipe's buffer doubles up to this step and then grows by it, so that the
+// memory available is looked at again at least this often.
+constexpr std::size_t kLargestGrowth = std::size_t{64} << 20;
+
+// The first buffer of a pipe or device.
+constexpr std::size_t kFirstStreamBuffer = 65536;
+
 Error too_large_for_memory() {
   return Error::file_error(FileFailure{ENOMEM, "out of memory",
                                        "the input is too large for memory"});
@@ -66,13 +72,14 @@ ssize_t read_retrying(int fd, char* buffer, std::size_t size) {
   }
 }
 
-// Moves the first `used` bytes of `bytes` into a buffer of exactly `size`
-// bytes; growing the string in place would round its capacity up to twice
-// the old one.
-void move_to_buffer(std::string& bytes, std::size_t used, std::size_t size) {
-  std::string larger(size, '\0');
-  std::memcpy(larger.data(), bytes.data(), used);
-  bytes.swap(larger);
+// How many of `wanted` more bytes the memory available has room for now.
+// The bytes already held are part of what the system counts as used.
+std::size_t room_for(std::size_t held, std::size_t wanted) {
+  if (held + wanted <= kReadWithoutAsking) return wanted;
+  const std::uint64_t available = available_memory();
+  const std::uint64_t room =
+      available > kKeptForTheRun ? available - kKeptForTheRun : 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, room));
 }
 
 // Closes the descriptor on every path out of read_file.
@@ -101,10 +108,17 @@ Error file_error_from_errno(int os_error) {
 Result<std::string> read_file(const std::string& path, std::size_t max_bytes) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(file_error_from_errno(errno));
-  return read_all(fd.get(), max_bytes);
+  Result<GrowingBuffer> buffer = read_all(fd.get(), max_bytes);
+  if (!buffer) return fail(std::move(buffer.error()));
+  try {
+    return std::string(buffer->bytes());
+  } catch (const std::bad_alloc&) {
+    return fail(too_large_for_memory());
+  }
 }
 
-Result<std::string> read_all(int fd, std::size_t max_bytes) {
+Result<GrowingBuffer> read_all(int fd, std::size_t max_bytes,
+                               std::size_t max_stream_bytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(file_error_from_errno(errno));
   if (S_ISDIR(info.st_mode)) return fail(file_error_from_errno(EISDIR));
@@ -112,64 +126,51 @@ Result<std::string> read_all(int fd, std::size_t max_bytes) {
   if (regular && static_cast<std::uintmax_t>(info.st_size) > max_bytes)
     return fail(file_error_from_errno(EFBIG));
 
-  // Reading stops one byte past `max_bytes`, which tells a file of that size
-  // from a longer one.
-  const std::size_t limit = max_bytes == std::numeric_limits<std::size_t>::max()
-                                ? max_bytes
-                                : max_bytes + 1;
-  std::optional<std::uint64_t> room;  // asked for once, when first needed
-  // How many bytes a buffer of `size` may have beside the `held` ones.
-  const auto bytes_that_fit = [&](std::size_t held, std::size_t size) {
-    if (size <= kReadWithoutAsking) return size;
-    if (!room) {
-      const std::uint64_t available = available_memory();
-      room = available > kKeptForTheRun ? available - kKeptForTheRun : 0;
-    }
-    const std::uint64_t fits = *room > held ? *room - held : 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(size, fits));
-  };
-
-  std::string bytes;
-  try {
-    // Regular files are read in one go into a buffer of their size; pipes and
-    // other special files (st_size 0) grow the buffer as they go.
-    const std::size_t capacity = std::min(
-        regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536, limit);
-    if (bytes_that_fit(0, capacity) < capacity)
-      return fail(too_large_for_memory());
-    bytes.resize(capacity);
-    std::size_t used = 0;
-    for (;;) {
-      if (used == limit) return fail(file_error_from_errno(EFBIG));
-      if (used == bytes.size()) {
-        // While the bytes move to the larger buffer both are held: past what
-        // fits, the buffer grows by what still does, and once nothing does,
-        // only the end of the input is acceptable.
-        const std::size_t grown =
-            bytes_that_fit(bytes.size(), std::min(bytes.size() * 2, limit));
-        if (grown > bytes.size()) {
-          move_to_buffer(bytes, used, grown);
-        } else {
-          char probe = 0;
-          const ssize_t got = read_retrying(fd, &probe, 1);
-          if (got < 0) return fail(file_error_from_errno(errno));
-          if (got == 0) break;
-          return fail(too_large_for_memory());
-        }
-      }
-      const ssize_t got =
-          read_retrying(fd, bytes.data() + used, bytes.size() - used);
-      if (got < 0) return fail(file_error_from_errno(errno));
-      if (got == 0) break;
-      used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-  } catch (const std::bad_alloc&) {
-    return fail(too_large_for_memory());
-  } catch (const std::length_error&) {
-    return fail(too_large_for_memory());
+  // The bound that the input may reach, and the failure one byte past it,
+  // where reading stops.
+  std::size_t bound = max_bytes;
+  Error past_bound = file_error_from_errno(EFBIG);
+  if (!regular && max_stream_bytes < bound) {
+    bound = max_stream_bytes;
+    past_bound = too_large_for_memory();
   }
-  return bytes;
+  const std::size_t limit =
+      bound == std::numeric_limits<std::size_t>::max() ? bound : bound + 1;
+
+  // A regular file is read in one go into a buffer of its size (and a byte,
+  // which tells that it has grown); a pipe or device (st_size 0) grows the
+  // buffer as it goes.
+  GrowingBuffer buffer;
+  const std::size_t first = std::min(
+      regular ? static_cast<std::size_t>(info.st_size) + 1 : kFirstStreamBuffer,
+      limit);
+  if (room_for(0, first) < first || !buffer.grow(first))
+    return fail(too_large_for_memory());
+  for (;;) {
+    if (buffer.size() == limit) return fail(std::move(past_bound));
+    if (buffer.free_size() == 0) {
+      // Past what fits, the buffer grows by what still does; once nothing
+      // does, only the end of the input is acceptable.
+      const std::size_t held = buffer.size();
+      const std::size_t wanted = std::min(
+          {std::max(held, kFirstStreamBuffer), kLargestGrowth, limit - held});
+      const std::size_t grown = room_for(held, wanted);
+      if (grown == 0 || !buffer.grow(held + grown)) {
+        char probe = 0;
+        const ssize_t got = read_retrying(fd, &probe, 1);
+        if (got < 0) return fail(file_error_from_errno(errno));
+        if (got == 0) break;
+        return fail(too_large_for_memory());
+      }
+    }
+    const ssize_t got =
+        read_retrying(fd, buffer.free_space(), buffer.free_size());
+    if (got < 0) return fail(file_error_from_errno(errno));
+    if (got == 0) break;
+    buffer.commit(static_cast<std::size_t>(got));
+  }
+  buffer.shrink_to_fit();
+  return buffer;
 }
 
 }  // namespace vandrel

@@ -93,7 +93,7 @@ void FileContent::release() noexcept {
 
 std::string_view FileContent::bytes() const {
   if (mapping_ != nullptr) return {mapping_, size_};
-  return copy_;
+  return copy_.bytes();
 }
 
 Status FileContent::unchanged() const {
@@ -146,7 +146,7 @@ Result<FileContent> read_file_content(const std::string& path) {
     // A file system that cannot map the file still lets it be read.
   }
 
-  Result<std::string> copy = read_all(content.fd_);
+  Result<GrowingBuffer> copy = read_all(content.fd_);
   if (!copy) return fail(std::move(copy.error()));
   content.copy_ = std::move(*copy);
   ::close(std::exchange(content.fd_, -1));

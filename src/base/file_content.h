@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/growing_buffer.h"
 
 namespace vandrel {
 
@@ -44,7 +45,7 @@ class FileContent {
   FileContent() = default;
   void release() noexcept;
 
-  std::string copy_;
+  GrowingBuffer copy_;
   char* mapping_ = nullptr;
   std::size_t size_ = 0;
   int fd_ = -1;          // the mapped file, kept open to look at it again
