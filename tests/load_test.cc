@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,31 @@ TEST_F(LoadTest, LargeFilesAreSentWholeFromTheirMapping) {
   EXPECT_EQ(result.out,
             "stored\nLoaded as UUID:\n" + uploaded_name(requests[0]) + "\n");
   EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
+  // Mapped, and written to by another program once the printer has it all.
+  const std::string file =
+      dir_.write_file("large.bgcode", std::string(2 * 1024 * 1024, 'G'));
+  printer_.on("PUT", "*", [&file](const HttpRequest&) {
+    std::FILE* append = std::fopen(file.c_str(), "a");
+    if (append != nullptr) {
+      std::fputs("M84\n", append);
+      std::fclose(append);
+    }
+    return Reply::text(201, "stored", "text/plain");
+  });
+  const RunResult result = load({file, "--print-immediately"});
+  const std::vector<HttpRequest> requests = printer_.requests();
+  ASSERT_EQ(requests.size(), 1u);  // and no print of what it holds
+  const std::string name = uploaded_name(requests[0]);
+  ASSERT_TRUE(is_canonical_v4(name)) << requests[0].path;
+  EXPECT_EQ(result.err,
+            "Error: FileError(other: the file changed while it was being "
+            "uploaded as " +
+                name + ".bgcode)\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(LoadTest, EmptyFileAndTwoRunsGetTwoNames) {

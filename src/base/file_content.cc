@@ -96,15 +96,17 @@ std::string_view FileContent::bytes() const {
   return copy_.bytes();
 }
 
-Status FileContent::unchanged() const {
+Status FileContent::unchanged(std::string_view stored_as) const {
   if (mapping_ == nullptr) return {};
   struct stat now {};
   if (::fstat(fd_, &now) != 0) return fail(file_error_from_errno(errno));
   // The time of last change would also move when the file is only renamed
   // or its mode changed; its size and time of last write are what matter.
   if (now.st_size != file_size_ || !same_time(now.st_mtim, modified_)) {
-    return fail(Error::file_error(FileFailure{
-        0, "other", "the file changed while it was being uploaded"}));
+    return fail(Error::file_error(
+        FileFailure{0, "other",
+                    "the file changed while it was being uploaded as " +
+                        std::string(stored_as)}));
   }
   // Unchanged, and yet a page was missing: it could not be read.
   if (guarded_fault.load()) return fail(file_error_from_errno(EIO));

@@ -37,8 +37,9 @@ class FileContent {
 
   // Returns success when bytes() is still the file as it was read: always for
   // a copy; for a mapping, when the file has kept its size and time of last
-  // change and every page could be read. Otherwise a FileError.
-  Status unchanged() const;
+  // change and every page could be read. Otherwise a FileError, which names
+  // `stored_as`, the name under which the bytes were sent.
+  Status unchanged(std::string_view stored_as) const;
 
  private:
   friend Result<FileContent> read_file_content(const std::string& path);

@@ -55,7 +55,7 @@ TEST(FileContentTest, SmallFilesAreCopiedLargeOnesMapped) {
     ASSERT_TRUE(content) << c.size;
     EXPECT_EQ(content->mapped(), c.mapped) << c.size;
     EXPECT_TRUE(content->bytes() == bytes) << c.size;
-    EXPECT_TRUE(content->unchanged()) << c.size;
+    EXPECT_TRUE(content->unchanged("x.bgcode")) << c.size;
   }
 }
 
@@ -106,10 +106,11 @@ TEST(FileContentTest, AWriteToAMappedFileIsAChange) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, "X", 1, 100), 1);
   ::close(fd);
-  const Status unchanged = content->unchanged();
+  const Status unchanged = content->unchanged("x.bgcode");
   ASSERT_FALSE(unchanged);
   EXPECT_EQ(unchanged.error().to_string(),
-            "FileError(other: the file changed while it was being uploaded)");
+            "FileError(other: the file changed while it was being uploaded as "
+            "x.bgcode)");
 }
 
 TEST(FileContentTest, AMappedFileCutShortReadsAsZerosPastTheCut) {
@@ -132,11 +133,11 @@ TEST(FileContentTest, AMappedFileCutShortReadsAsZerosPastTheCut) {
     ASSERT_EQ(seen.size(), size);
     EXPECT_TRUE(seen.substr(0, cut) == std::string_view(bytes).substr(0, cut));
     EXPECT_EQ(seen.find_first_not_of('\0', cut), std::string_view::npos);
-    const Status unchanged = content->unchanged();
+    const Status unchanged = content->unchanged("x.bgcode");
     ASSERT_FALSE(unchanged);
     EXPECT_EQ(unchanged.error().to_string(),
               "FileError(other: the file changed while it was being "
-              "uploaded)");
+              "uploaded as x.bgcode)");
   }
   struct sigaction after {};
   ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);

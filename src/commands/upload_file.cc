@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "base/file_content.h"
 #include "base/uuid.h"
@@ -11,6 +12,16 @@
 #include "commands/upload_progress.h"
 
 namespace vandrel {
+namespace {
+
+// The name of the stored file on the printer, "UUID.bgcode": the last part
+// of its path.
+std::string stored_file_name(const Uuid& name) {
+  const std::string path = usb_file_path(name);
+  return path.substr(path.rfind('/') + 1);
+}
+
+}  // namespace
 
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out,
@@ -38,8 +49,11 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   progress.reset();
   if (!reply) return fail(std::move(reply.error()));
   // A mapped file that another program changed meanwhile was not sent as it
-  // was read; the printer may hold a mixed copy, under a name not shown.
-  if (Status unchanged = content->unchanged(); !unchanged) return unchanged;
+  // was read; the printer may hold a mixed copy, whose name the error gives
+  // so that it can be removed or replaced.
+  if (Status unchanged = content->unchanged(stored_file_name(*name));
+      !unchanged)
+    return unchanged;
   out.write_line(*reply);
 
   if (print_immediately) {
