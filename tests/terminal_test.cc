@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -375,22 +376,43 @@ TEST_F(TerminalWaitLine, NoEscapesWithoutATermThatTakesThem) {
   }
 }
 
+// Keeps SIGQUIT, whose default action dumps core, from leaving core files
+// of the programs that a test ends by it.
+class NoCoreFiles {
+ public:
+  NoCoreFiles() {
+    ::getrlimit(RLIMIT_CORE, &before_);
+    rlimit none = before_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &none);
+  }
+  NoCoreFiles(const NoCoreFiles&) = delete;
+  NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+  ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &before_); }
+
+ private:
+  rlimit before_{};
+};
+
 TEST_F(TerminalWaitLine, ConnectingAndErasedBySignals) {
   const SilentListener silent;
   const std::string config = dir_.write_config("key-123", silent.address());
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  const NoCoreFiles no_core_files;
+  // Ctrl-C, a kill, the terminal's window closed, Ctrl-\.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     RunOptions options = on_terminal();
     options.signal_when = SignalWhen{"\x1b[K", signal_number};
     const RunResult result =
         run_vandrel({"-p", config, "print", kFileId}, options);
-    EXPECT_EQ(result.status, 128 + signal_number);
+    EXPECT_EQ(result.status, 128 + signal_number) << signal_number;
     const std::vector<std::string> lines = drawn_lines(result.err);
-    EXPECT_FALSE(lines.empty());
+    EXPECT_FALSE(lines.empty()) << signal_number;
     for (const std::string& line : lines)
       EXPECT_EQ(line, "connecting to " + silent.address() + " (29 s left)");
     // The signal's handler erased the line before the signal ended the
     // process.
-    EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
+    EXPECT_TRUE(result.err.ends_with(kErase))
+        << signal_number << ": " << result.err;
     EXPECT_LT(result.elapsed, seconds(10));
   }
 }

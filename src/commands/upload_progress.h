@@ -32,9 +32,9 @@ struct UploadView {
   std::uint64_t taken = 0;  // bytes that the printer has taken
   std::uint64_t total = 0;
   std::optional<double> rate;  // bytes per second, once measured
-  // The measured rate cannot finish within `limit`.
+  // The measured rate cannot finish within `limit`, the upload's bound.
   bool too_slow = false;
-  std::chrono::seconds limit{60};
+  std::chrono::seconds limit{0};
   std::chrono::milliseconds time_left{0};  // of the bound
 };
 

@@ -7,9 +7,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "base/line_output.h"
 #include "terminal/terminal.h"
@@ -17,7 +20,16 @@
 namespace vandrel {
 namespace {
 
-constexpr char kErase[] = "\r\x1b[K";
+// Erases from the cursor to the end of the row.
+constexpr std::string_view kEraseToEnd = "\x1b[K";
+
+// The erase of the whole line: a carriage return and kEraseToEnd, in one
+// piece that the signal handler writes with one call.
+constexpr auto kErase = [] {
+  std::array<char, 1 + kEraseToEnd.size()> bytes{'\r'};
+  std::copy(kEraseToEnd.begin(), kEraseToEnd.end(), bytes.begin() + 1);
+  return bytes;
+}();
 
 // What the handler needs: the line's descriptor and whether it shows.
 std::atomic<int> line_fd{-1};
@@ -28,7 +40,8 @@ static_assert(std::atomic<int>::is_always_lock_free &&
 extern "C" void erase_and_raise(int signal_number) {
   const int saved_errno = errno;
   if (line_drawn.load()) {
-    const ssize_t ignored = ::write(line_fd.load(), kErase, sizeof kErase - 1);
+    const ssize_t ignored =
+        ::write(line_fd.load(), kErase.data(), kErase.size());
     static_cast<void>(ignored);
   }
   ::raise(signal_number);
@@ -56,14 +69,16 @@ StatusLine::StatusLine(int fd, const char* term)
     : fd_(fd), enabled_(is_terminal(fd) && takes_escapes(term)) {
   if (!enabled_) return;
   line_fd.store(fd_);
-  caught_interrupt_ = catch_signal(SIGINT, previous_interrupt_);
-  caught_terminate_ = catch_signal(SIGTERM, previous_terminate_);
+  for (Caught& signal : caught_)
+    signal.caught = catch_signal(signal.signal_number, signal.previous);
 }
 
 StatusLine::~StatusLine() {
   erase();
-  if (caught_interrupt_) ::sigaction(SIGINT, &previous_interrupt_, nullptr);
-  if (caught_terminate_) ::sigaction(SIGTERM, &previous_terminate_, nullptr);
+  for (const Caught& signal : caught_) {
+    if (signal.caught)
+      ::sigaction(signal.signal_number, &signal.previous, nullptr);
+  }
 }
 
 std::size_t StatusLine::columns() const {
@@ -79,12 +94,12 @@ void StatusLine::show(std::string_view text) {
   drawn_ = true;
   line_drawn.store(true);
   // A line that cannot be drawn is not worth failing the run for.
-  write_all(fd_, "\r" + line + "\x1b[K");
+  write_all(fd_, "\r" + line + std::string(kEraseToEnd));
 }
 
 void StatusLine::erase() {
   if (!drawn_) return;
-  write_all(fd_, kErase);
+  write_all(fd_, std::string_view(kErase.data(), kErase.size()));
   drawn_ = false;
   line_drawn.store(false);
 }

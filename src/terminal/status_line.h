@@ -1,6 +1,7 @@
 // A transient status line at the foot of a terminal: redrawn in place and
 // erased, so that nothing of it stays on the screen, also when the process is
-// ended by SIGINT or SIGTERM while it shows.
+// ended while it shows by SIGINT (Ctrl-C), SIGTERM, SIGHUP (the terminal
+// closed) or SIGQUIT (Ctrl-\).
 #ifndef VANDREL_TERMINAL_STATUS_LINE_H_
 #define VANDREL_TERMINAL_STATUS_LINE_H_
 
@@ -15,7 +16,7 @@ class StatusLine {
  public:
   // A line on `fd`, drawn only when `fd` is a terminal and `term` (the value
   // of TERM, nullptr when unset) takes escape sequences; otherwise every call
-  // does nothing. An enabled line catches SIGINT and SIGTERM where they have
+  // does nothing. An enabled line catches those four signals where they have
   // their default action, to erase itself before the signal ends the process.
   // One line at a time.
   StatusLine(int fd, const char* term);
@@ -41,10 +42,16 @@ class StatusLine {
   int fd_;
   bool enabled_;
   bool drawn_ = false;
-  struct sigaction previous_interrupt_ {};
-  struct sigaction previous_terminate_ {};
-  bool caught_interrupt_ = false;
-  bool caught_terminate_ = false;
+  // For each signal caught, its earlier action.
+  struct Caught {
+    int signal_number;
+    bool caught;
+    struct sigaction previous;
+  };
+  Caught caught_[4] = {{SIGINT, false, {}},
+                       {SIGTERM, false, {}},
+                       {SIGHUP, false, {}},
+                       {SIGQUIT, false, {}}};
 };
 
 }  // namespace vandrel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -104,11 +105,14 @@ TEST(StatusLineTest, NothingWithoutATerminalThatTakesEscapes) {
 }
 
 TEST(StatusLineTest, ASignalErasesTheLineAndStillEndsTheProcess) {
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     PseudoTerminal pty(80);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // SIGQUIT's default action dumps core: none of this child.
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       StatusLine line(pty.terminal(), "xterm");
       line.show("Uploading 5%");
       ::raise(signal_number);
@@ -118,7 +122,8 @@ TEST(StatusLineTest, ASignalErasesTheLineAndStillEndsTheProcess) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_EQ(pty.read_screen(), "\rUploading 5%\x1b[K\r\x1b[K");
+    EXPECT_EQ(pty.read_screen(), "\rUploading 5%\x1b[K\r\x1b[K")
+        << signal_number;
   }
 }
 
