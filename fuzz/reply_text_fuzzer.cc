@@ -56,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string text = vandrel::decode(body, encoding);
   check(is_valid_utf8(text), "decoded text is UTF-8", text);
 
-  const std::string reply_text = vandrel::decode_reply_text(
-      "text/plain; charset=" + std::string(label), body);
+  // The fuzz targets link the ICU module's code, so nothing fails to load.
+  const std::string reply_text =
+      vandrel::decode_reply_text("text/plain; charset=" + std::string(label),
+                                 body)
+          .value();
   check(is_valid_utf8(reply_text), "decoded reply text is UTF-8", reply_text);
   if (is_token(label)) {
     check(reply_text == text,
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   // The label line taken as a whole Content-Type value.
-  check(is_valid_utf8(vandrel::decode_reply_text(label, body)),
+  check(is_valid_utf8(vandrel::decode_reply_text(label, body).value()),
         "text decoded by any Content-Type is UTF-8", label);
 
   // Every decoder, reached before the fuzzer has found its label: the first

@@ -51,7 +51,10 @@ std::string size_text(double bytes) {
 }
 
 std::string duration_text(double seconds) {
-  const auto whole = static_cast<long long>(std::ceil(seconds));
+  // Rounded up to whole seconds by hand: std::ceil would link libm for this
+  // one call.
+  auto whole = static_cast<long long>(seconds);
+  if (static_cast<double>(whole) < seconds) ++whole;
   char buffer[32];
   if (whole >= 3600) {
     std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", whole / 3600,

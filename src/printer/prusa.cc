@@ -79,7 +79,14 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
   if (!reply) return fail(std::move(reply.error()));
   exchanges_.back().status = reply->status;
   exchanges_.back().reason = reply->reason;
-  return decode_reply_text(reply->content_type, reply->body);
+  auto text = decode_reply_text(reply->content_type, reply->body);
+  if (!text) {
+    return fail(Error::http_error(HttpFailure{
+        HttpFailure::Stage::kBody, request.http_.url.serialize_for_request(),
+        "the reply's charset cannot be decoded: " +
+            std::string(text.error())}));
+  }
+  return std::move(*text);
 }
 
 Result<std::string> Prusa::get_text(std::string_view path) {

@@ -55,20 +55,34 @@ void decode_x_user_defined(std::string_view bytes, std::string& text) {
   }
 }
 
+// BOM sniffing: the byte order mark outranks the label. Drops the mark from
+// `bytes` and returns the encoding that decodes the rest.
+Encoding sniff_byte_order_mark(std::string_view& bytes, Encoding encoding) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+    return Encoding::kUtf8;
+  }
+  if (bytes.substr(0, 2) == "\xFE\xFF") {
+    bytes.remove_prefix(2);
+    return Encoding::kUtf16Be;
+  }
+  if (bytes.substr(0, 2) == "\xFF\xFE") {
+    bytes.remove_prefix(2);
+    return Encoding::kUtf16Le;
+  }
+  return encoding;
+}
+
 }  // namespace
 
+bool decode_needs_icu(std::string_view bytes, Encoding encoding) {
+  encoding = sniff_byte_order_mark(bytes, encoding);
+  return (is_single_byte(encoding) && encoding != Encoding::kIso8859_16) ||
+         is_multi_byte(encoding);
+}
+
 std::string decode(std::string_view bytes, Encoding encoding) {
-  // BOM sniffing: the byte order mark outranks the label.
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    encoding = Encoding::kUtf8;
-    bytes.remove_prefix(3);
-  } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-    encoding = Encoding::kUtf16Be;
-    bytes.remove_prefix(2);
-  } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-    encoding = Encoding::kUtf16Le;
-    bytes.remove_prefix(2);
-  }
+  encoding = sniff_byte_order_mark(bytes, encoding);
 
   std::string text;
   text.reserve(bytes.size());

@@ -12,8 +12,14 @@ namespace vandrel {
 
 // Returns `bytes` decoded to UTF-8: a byte order mark of UTF-8, UTF-16LE or
 // UTF-16BE at the start chooses that encoding instead of `encoding` and is
-// dropped; malformed input becomes U+FFFD. Never fails.
+// dropped; malformed input becomes U+FFFD. Never fails: without the ICU module,
+// what needs ICU's tables becomes U+FFFD too.
 std::string decode(std::string_view bytes, Encoding encoding);
+
+// Whether decode(bytes, encoding) takes its tables from ICU, and so needs the
+// ICU module: the encoding that BOM sniffing leaves is a legacy single-byte one
+// other than ISO-8859-16, or a legacy multi-byte one.
+bool decode_needs_icu(std::string_view bytes, Encoding encoding);
 
 }  // namespace vandrel
 

@@ -9,8 +9,9 @@
 
 namespace vandrel {
 
-// Appends `bytes` decoded as ISO-2022-JP. Without ICU, JIS X 0208 has no
-// pairs and each pair is an error.
+// Appends `bytes` decoded as ISO-2022-JP. The JIS X 0208 pairs come from
+// ICU's tables (text/multi_byte_index.h): when the ICU module cannot be
+// loaded, each pair is an error.
 void decode_iso_2022_jp(std::string_view bytes, std::string& text);
 
 }  // namespace vandrel

@@ -1,20 +1,26 @@
 // The reply body's encoding is the one that the Content-Type's charset
 // parameter names; no charset, an unknown label, or a Content-Type that is not
-// a valid MIME type all mean UTF-8.
+// a valid MIME type all mean UTF-8. A reply that needs ICU's tables and cannot
+// have them is a failure rather than text of U+FFFD alone.
 #include "text/text_decoder.h"
 
 #include "text/decode.h"
+#include "text/icu_loader.h"
 #include "text/mime_type.h"
 
 namespace vandrel {
 
-std::string decode_reply_text(std::string_view content_type,
-                              std::string_view body) {
+tl::expected<std::string, std::string_view> decode_reply_text(
+    std::string_view content_type, std::string_view body) {
   Encoding encoding = Encoding::kUtf8;
   if (const auto mime_type = parse_mime_type(content_type)) {
     if (const std::string* charset = mime_type->parameter("charset")) {
       if (const auto labelled = get_encoding(*charset)) encoding = *labelled;
     }
+  }
+  if (decode_needs_icu(body, encoding)) {
+    if (const auto module = icu_module(); !module)
+      return tl::unexpected<std::string_view>(module.error());
   }
   return decode(body, encoding);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "text/uts46.h"
 
 namespace vandrel {
 namespace {
