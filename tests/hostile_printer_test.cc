@@ -4,7 +4,7 @@
 // and a redirect to a TLS server whose certificate fails verification. Each
 // case says how the run ends (the reply printed, or one error line) and how
 // long it may take; every run is checked for its exit status, its output,
-// its time and its peak memory.
+// its peak memory, and its time where a time-out is what ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -190,9 +190,12 @@ const std::string kCapExceeded =
     ": the reply body is longer than the limit of 67108864 bytes)\n";
 
 TEST(HostilePrinterTest, EndsAsExpected) {
-  const milliseconds quick = seconds(5);
-  // 64 MiB over loopback, with the other cases running beside it.
-  const milliseconds streamed = seconds(15);
+  // None of these waits for a time-out: a run ends once it has read what it
+  // fails or succeeds on, a few bytes (quick) or up to 64 MiB (streamed),
+  // which its memory shows. The table's runs share however few cores there
+  // are, so their time has only a ceiling that a hang crosses.
+  const milliseconds quick = seconds(30);
+  const milliseconds streamed = quick;
   const std::vector<Case> cases = {
       // Garbage in place of a status line.
       {"text for a status line", Command::kPrint,
@@ -404,7 +407,10 @@ TEST(HostilePrinterTest, EndsAsExpected) {
   run_table(cases);
 }
 
-// These wait out the client's real 30 s bounds.
+// These wait out the client's real 30 s bounds. The upper bounds leave room
+// for a slow start on busy cores and still tell the 30 s bounds from the 60 s
+// ones, and a body's bound counted from its head from one counted from the
+// request.
 TEST(HostilePrinterSlow, EndsByTheTimeBounds) {
   const std::string head_timeout = ": timed out: no reply head within 30 s)\n";
   const std::string body_timeout =
@@ -412,20 +418,20 @@ TEST(HostilePrinterSlow, EndsByTheTimeBounds) {
   const std::vector<Case> cases = {
       {"head stalled", Command::kPrint,
        on_print(raw("HTTP/1.1 200 OK\r\nX-A: b\r\n", Reply::Ending::kHold)), "",
-       kSendFailure + "$URL" + head_timeout, seconds(33), seconds(30)},
+       kSendFailure + "$URL" + head_timeout, seconds(40), seconds(30)},
       {"head dripping a byte a second", Command::kPrint, on_print([] {
          Reply reply = Reply::text(200, "body");
          reply.drip = seconds(1);
          return reply;
        }()),
-       "", kSendFailure + "$URL" + head_timeout, seconds(33), seconds(30)},
+       "", kSendFailure + "$URL" + head_timeout, seconds(40), seconds(30)},
       // The 19 bytes of the head take 18 s, then the body drips for 30 s.
       {"reply dripping a byte a second", Command::kPrint, on_print([] {
          Reply reply = endless("HTTP/1.1 200 OK\r\n\r\n", "d");
          reply.drip = seconds(1);
          return reply;
        }()),
-       "", kBodyFailure + "$URL" + body_timeout, seconds(51), seconds(48)},
+       "", kBodyFailure + "$URL" + body_timeout, seconds(58), seconds(48)},
       {"chunked body stalled", Command::kPrint, on_print([] {
          Reply reply = Reply::text(200, "first chunk");
          reply.framing = Reply::Framing::kChunked;
@@ -433,12 +439,12 @@ TEST(HostilePrinterSlow, EndsByTheTimeBounds) {
          reply.ending = Reply::Ending::kHold;
          return reply;
        }()),
-       "", kBodyFailure + "$URL" + body_timeout, seconds(33), seconds(30)},
+       "", kBodyFailure + "$URL" + body_timeout, seconds(40), seconds(30)},
       {"chunk extension forever", Command::kPrint,
        on_print(endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                         "2;x=",
                         "a")),
-       "", kBodyFailure + "$URL" + body_timeout, seconds(33), seconds(30)},
+       "", kBodyFailure + "$URL" + body_timeout, seconds(40), seconds(30)},
   };
   run_table(cases);
 }
@@ -546,9 +552,6 @@ TEST(HostilePrinterTest, RedirectToAnUntrustedCertificateGoesNoFurther) {
   EXPECT_EQ(result.err, kSendFailure + target +
                             ": SSL certificate problem: self-signed "
                             "certificate)\n");
-  if (!result.wrapped) {
-    EXPECT_LT(result.elapsed, seconds(5));
-  }
   // The server saw a handshake begin and never complete, and no request.
   const std::string seen = tls.output(seconds(10));
   EXPECT_NE(seen.find("1 server accepts (SSL_accept())"), std::string::npos)

@@ -187,7 +187,7 @@ TEST(InfoTimeoutSlow, SilentSecondReplyTimesOutAfterThirtySeconds) {
   EXPECT_EQ(result.out, kStatusBlock);
   EXPECT_NE(result.err.find("HttpError("), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 1);
-  EXPECT_GE(result.elapsed, std::chrono::seconds(29));
+  EXPECT_GE(result.elapsed, std::chrono::seconds(30));
   EXPECT_LT(result.elapsed, std::chrono::seconds(40));
 }
 

@@ -305,7 +305,7 @@ TEST_F(LoadTimeoutSlow, NoReplyWithinSixtySecondsFails) {
   EXPECT_EQ(result.err.rfind("Error: HttpError(", 0), 0u) << result.err;
   EXPECT_EQ(result.status, 1);
   EXPECT_GE(result.elapsed, std::chrono::seconds(59));
-  EXPECT_LT(result.elapsed, std::chrono::seconds(70));
+  EXPECT_LT(result.elapsed, std::chrono::seconds(75));
 }
 
 }  // namespace

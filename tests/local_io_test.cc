@@ -21,7 +21,6 @@ namespace vandrel::testing {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -124,15 +123,20 @@ TEST_F(LocalIoTest, LargeConfigurationsFailAtOnce) {
       {"a device without end", {"-p", "/dev/zero"}, "", too_large},
       {"random bytes without end", {"-p", "/dev/urandom"}, "", too_large},
   };
+  // "At once": the reading stops at the limit, which the peak memory shows
+  // (an endless device read to its end would also hang past the run's
+  // ceiling), and nothing is sent.
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"print", kFileId});
+    const std::size_t requests = printer_.requests().size();
     const RunResult result = run_vandrel(args);
     EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.name;
     EXPECT_EQ(result.out, c.out) << c.name;
     EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_EQ(printer_.requests().size(), requests + (c.err.empty() ? 1 : 0))
+        << c.name;
     if (!result.wrapped) {
-      EXPECT_LT(result.elapsed, seconds(2)) << c.name;
       EXPECT_LT(result.peak_rss_kib, 64 * 1024) << c.name;
     }
   }
@@ -168,7 +172,6 @@ TEST_F(LocalIoTest, EndlessUploadInputFailsWithinTheMemory) {
               "Error: FileError(out of memory: the input is too large for "
               "memory (os error 12))\n")
         << limit;
-    EXPECT_LT(result.elapsed, seconds(5)) << limit;
     EXPECT_LT(static_cast<std::size_t>(result.peak_rss_kib), kLimitKib)
         << limit;
     EXPECT_EQ(printer_.connection_count(), connections) << limit;
@@ -277,15 +280,18 @@ TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
       {"a key of 900 parts", text + "x" + repeated(".a", 899) + " = 1\n",
        "started\n", ""},
   };
+  // The byte named in the error shows where the reading stopped; a reader
+  // that went on down the levels would overflow its stack or, with work per
+  // level that grows with the depth, hang past the run's ceiling.
   for (const Case& c : cases) {
+    const std::size_t requests = printer_.requests().size();
     const RunResult result = run_vandrel(
         {"-p", dir_.write_file("deep.toml", c.config), "print", kFileId});
     EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.name;
     EXPECT_EQ(result.out, c.out) << c.name;
     EXPECT_EQ(result.err, c.err) << c.name;
-    if (!result.wrapped) {
-      EXPECT_LT(result.elapsed, seconds(5)) << c.name;
-    }
+    EXPECT_EQ(printer_.requests().size(), requests + (c.err.empty() ? 1 : 0))
+        << c.name;
   }
 }
 

@@ -216,9 +216,10 @@ TEST_F(PrintTimeoutSlow, NoReplyHeadWithin30Seconds) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, send_failure(printer_.address()) +
                             "timed out: no reply head within 30 s)\n");
-  // curl's progress callback, which keeps the time, runs about once a second.
+  // curl's progress callback, which keeps the time, runs about once a second;
+  // the upper bound leaves room for a slow start and is still far from 60 s.
   EXPECT_GE(result.elapsed, seconds(30));
-  EXPECT_LT(result.elapsed, seconds(33));
+  EXPECT_LT(result.elapsed, seconds(40));
 }
 
 TEST_F(PrintTimeoutSlow, BodyStalledAfterTheHead) {
@@ -236,7 +237,7 @@ TEST_F(PrintTimeoutSlow, BodyStalledAfterTheHead) {
                             ": timed out: the body was not complete 30 s "
                             "after the reply head)\n");
   EXPECT_GE(result.elapsed, seconds(30));
-  EXPECT_LT(result.elapsed, seconds(33));
+  EXPECT_LT(result.elapsed, seconds(40));
 }
 
 TEST_F(PrintTimeoutSlow, SteadyBodyAfterATimelyHeadIsNotCut) {

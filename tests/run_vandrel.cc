@@ -66,10 +66,11 @@ std::vector<std::string> wrapper_words() {
 }
 
 // Spawns `program` (looked up in PATH when it has no slash) with `argv` and
-// collects what it writes until it ends or the time-out passes.
+// collects what it writes until it ends or `timeout` passes.
 RunResult spawn_and_wait(const std::string& program,
                          const std::vector<std::string>& argv_strings,
-                         const RunOptions& options) {
+                         const RunOptions& options,
+                         std::chrono::milliseconds timeout) {
   int in_pipe[2], err_pipe[2], rss_pipe[2];
   int out_pipe[2] = {-1, -1};
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(rss_pipe, O_CLOEXEC) != 0) {
@@ -182,7 +183,7 @@ RunResult spawn_and_wait(const std::string& program,
 
   RunResult result;
   const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + options.timeout;
+  const auto deadline = start + timeout;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_pipes = captured ? 2 : 1;
@@ -247,19 +248,27 @@ RunResult run_vandrel(const std::vector<std::string>& args,
   const char* binary =
       options.binary != nullptr ? options.binary : vandrel_binary();
   // The wrapper is for vandrel alone.
-  std::vector<std::string> argv;
-  if (options.binary == nullptr) argv = wrapper_words();
-  const bool wrapped = !argv.empty();
-  argv.push_back(wrapped ? binary : options.argv0);
+  const std::vector<std::string> wrapper =
+      options.binary == nullptr ? wrapper_words() : std::vector<std::string>{};
+  const bool wrapped = !wrapper.empty();
+  const bool launched = wrapped || !options.launcher.empty();
+  std::vector<std::string> argv = options.launcher;
+  argv.insert(argv.end(), wrapper.begin(), wrapper.end());
+  argv.push_back(launched ? binary : options.argv0);
   argv.insert(argv.end(), args.begin(), args.end());
-  RunResult result = spawn_and_wait(wrapped ? argv[0] : binary, argv, options);
+  const std::string program = launched ? argv[0] : binary;
+  RunResult result = spawn_and_wait(
+      program, argv, options,
+      wrapped ? options.timeout * kWrappedTimeoutFactor : options.timeout);
   result.wrapped = wrapped;
   return result;
 }
 
 RunResult run_program(const std::vector<std::string>& argv,
                       const RunOptions& options) {
-  return spawn_and_wait(argv.at(0), argv, options);
+  std::vector<std::string> launched = options.launcher;
+  launched.insert(launched.end(), argv.begin(), argv.end());
+  return spawn_and_wait(launched.at(0), launched, options, options.timeout);
 }
 
 }  // namespace vandrel::testing

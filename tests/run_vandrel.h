@@ -37,7 +37,14 @@ struct RunOptions {
   // Bytes fed to standard input; without them standard input is /dev/null.
   std::optional<std::string> stdin_bytes;
   // The child is killed after this long; RunResult::timed_out then says so.
+  // The default is a ceiling that only a hang crosses: a run that does not
+  // wait on purpose takes well under a second, even under the sanitizers on
+  // two busy cores. A run under VANDREL_TEST_WRAPPER gets
+  // kWrappedTimeoutFactor times as long.
   std::chrono::milliseconds timeout = std::chrono::seconds(20);
+  // Words put before the program (and before the wrapper), such as setpriv
+  // to run it as another user; argv[0] of the result is looked up in PATH.
+  std::vector<std::string> launcher;
   // argv[0] as the child sees it.
   std::string argv0 = "vandrel";
   // The program run; nullptr: vandrel_binary().
@@ -61,6 +68,11 @@ struct RunResult {
   bool wrapped = false;   // the child ran under VANDREL_TEST_WRAPPER
 };
 
+// How many times RunOptions::timeout a run under VANDREL_TEST_WRAPPER may
+// take: valgrind's memcheck runs the program some 20 to 50 times slower, and
+// most of a run is waiting, which it does not slow down.
+inline constexpr int kWrappedTimeoutFactor = 10;
+
 // Path of the vandrel binary under test.
 const char* vandrel_binary();
 
@@ -68,7 +80,7 @@ const char* vandrel_binary();
 // for it to end. When the environment variable VANDREL_TEST_WRAPPER holds a
 // command (words split at blanks, such as "valgrind -q"), that command runs
 // vandrel, with the binary's path as its argv[0]; RunOptions::argv0 then does
-// not apply.
+// not apply, nor with a RunOptions::launcher.
 RunResult run_vandrel(const std::vector<std::string>& args,
                       const RunOptions& options = {});
 

@@ -83,7 +83,9 @@ SimulatorProcess::SimulatorProcess(
   }
 
   std::string out;
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  // A ceiling that only a simulator that hangs crosses, sanitizers and busy
+  // cores included.
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (out.find('\n') == std::string::npos && Clock::now() < deadline) {
     pollfd readable = {out_fd_, POLLIN, 0};
     if (poll(&readable, 1, 50) > 0) {

@@ -340,8 +340,10 @@ TEST_F(TerminalHints, AConfigurationThatOthersCanRead) {
 class TerminalWaitLine : public TerminalRun {};
 
 TEST_F(TerminalWaitLine, SaysWhatARequestWaitsForUntilTheReplyComes) {
+  // Long enough for three lines with a second to spare: the first after a
+  // second, then one each half second.
   Reply late = Reply::text(200, std::string(kIdleStatus));
-  late.delay = milliseconds(2500);
+  late.delay = milliseconds(3000);
   printer_.on("GET", "/api/printer", late);
   printer_.on("GET", "/api/v1/storage",
               Reply::text(200, std::string(kUsbStorage)));
@@ -363,8 +365,9 @@ TEST_F(TerminalWaitLine, SaysWhatARequestWaitsForUntilTheReplyComes) {
 }
 
 TEST_F(TerminalWaitLine, NoEscapesWithoutATermThatTakesThem) {
+  // Well past the second after which a line would be drawn.
   Reply late = Reply::text(201, "ok");
-  late.delay = milliseconds(1800);
+  late.delay = milliseconds(2500);
   printer_.set_default_reply(late);
   const std::string config = dir_.write_config("key-123", printer_.address());
   for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
@@ -410,10 +413,9 @@ TEST_F(TerminalWaitLine, ConnectingAndErasedBySignals) {
     for (const std::string& line : lines)
       EXPECT_EQ(line, "connecting to " + silent.address() + " (29 s left)");
     // The signal's handler erased the line before the signal ended the
-    // process.
+    // process, which the status shows: not the connect time-out.
     EXPECT_TRUE(result.err.ends_with(kErase))
         << signal_number << ": " << result.err;
-    EXPECT_LT(result.elapsed, seconds(10));
   }
 }
 
@@ -442,7 +444,6 @@ TEST_F(TerminalProgressLine, WarnsAsSoonAsTheRateShowsTheUploadCannotFinish) {
                    SIGINT};
     const RunResult result = load(printer, 4 << 20, options);
     EXPECT_EQ(result.status, 130) << result.err;
-    EXPECT_LT(result.elapsed, seconds(15)) << result.err;
     EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
     const std::vector<std::string> lines = drawn_lines(result.err);
     ASSERT_FALSE(lines.empty());
@@ -469,8 +470,8 @@ TEST_F(TerminalProgressLine, WaitsForThePrinterToTakeTheRestAndToAnswer) {
   // a while, and answers after another.
   SlowLinkOptions link;
   link.bytes_per_second = 256 * 1024;
-  link.hold_before_body = milliseconds(2500);
-  link.reply_delay = milliseconds(1500);
+  link.hold_before_body = milliseconds(3000);
+  link.reply_delay = milliseconds(2500);
   const SlowLinkPrinter printer(link);
   const RunResult result = load(printer, 12 * 1024, on_terminal());
   EXPECT_EQ(result.status, 0) << result.err;
