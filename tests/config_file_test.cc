@@ -43,13 +43,21 @@ TEST(ConfigFileTest, AFileThatCannotBeReadIsAFileError) {
   }
 }
 
-// Permission bits do not stop root, so this runs only for other users.
+// Permission bits do not stop root, so a suite run as root runs vandrel as
+// the unprivileged user nobody here, through util-linux's setpriv.
 TEST(ConfigFileTest, AFileWithoutReadPermissionIsAFileError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
   TempDir dir;
   const std::string path = dir.write_config("k", "127.0.0.1:9");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  const RunResult result = run_vandrel({"-p", path, "info"});
+  RunOptions options;
+  if (geteuid() == 0) {
+    // The user nobody may pass through the folder, so that only the file's
+    // own mode stops the read.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+    options.launcher = {"setpriv", "--reuid=nobody", "--regid=nogroup",
+                        "--clear-groups", "--"};
+  }
+  const RunResult result = run_vandrel({"-p", path, "info"}, options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
