@@ -136,6 +136,8 @@ TEST(CliHelp, UsageLinesNameTheProgramAsStarted) {
   RunOptions options;
   options.argv0 = "/usr/local/bin/printer-tool";
   const RunResult help = run_vandrel({"help", "load"}, options);
+  // A wrapper such as valgrind does not pass argv[0] on.
+  if (help.wrapped) GTEST_SKIP() << "argv[0] is the wrapper's to give";
   EXPECT_EQ(0, help.status);
   EXPECT_TRUE(help.out.starts_with(
       "Usage: printer-tool --printer-config <PRINTER_CONFIG> load "
