@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "printer_fixtures.h"
+
 namespace vandrel {
 namespace {
 
@@ -38,11 +40,6 @@ constexpr const char* kPrinterReply =
     R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
     R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
     R"("ready":true,"busy":false}}})";
-
-// The printer's reply to GET /api/v1/storage.
-constexpr const char* kStorageReply =
-    R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
-    R"("read_only":false,"available":true}]})";
 
 TEST(ParseInfoTest, DecodesObjectAndArrayForms) {
   const struct {
@@ -302,7 +299,7 @@ TEST(ParseStorageInfoTest, DecodesTheList) {
     std::string text;
     std::vector<std::pair<std::string, std::string>> storages;
   } cases[] = {
-      {kStorageReply, {{"/usb/", "usb"}}},
+      {std::string(testing::kUsbStorage), {{"/usb/", "usb"}}},
       {R"({"storage_list":[]})", {}},
       {"[[]]", {}},
       {R"({"storage_list":[["/usb/","usb"],{"name":"Internal",)"
