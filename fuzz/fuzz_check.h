@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/escape.h"
 
 namespace vandrel::fuzzing {
 

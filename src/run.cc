@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/escape.h"
 #include "base/line_output.h"
 #include "base/standard_streams.h"
 #include "cli/cli.h"

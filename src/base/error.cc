@@ -1,8 +1,7 @@
-// Descriptions of the four error kinds and the control-character escape of the
-// report.
+// Descriptions of the four error kinds.
 #include "base/error.h"
 
-#include <cstdio>
+#include "base/password_mask.h"
 
 namespace vandrel {
 
@@ -43,7 +42,9 @@ std::string HttpFailure::to_string() const {
       break;
   }
   std::string text = what;
-  if (!url.empty()) text += " for " + url;
+  // The client's URL has no user information, but an address that it misread
+  // may hold a password in its path ("http://us/er:pass@host/").
+  if (!url.empty()) text += " for " + mask_password(url);
   return text + ": " + cause;
 }
 
@@ -58,37 +59,6 @@ std::string Error::to_string() const {
   std::string carried = std::visit(
       [](const auto& failure) { return failure.to_string(); }, failure_);
   return std::string(kNames[failure_.index()]) + "(" + carried + ")";
-}
-
-std::string escape_controls(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    char buffer[16];
-    if (byte == '\n') {
-      escaped += "\\n";
-    } else if (byte == '\r') {
-      escaped += "\\r";
-    } else if (byte == '\t') {
-      escaped += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
-      escaped += buffer;
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      // U+0080 to U+009F: C1 controls, which some terminals act on (NEL ends a
-      // line).
-      std::snprintf(buffer, sizeof buffer, "\\u{%02x}",
-                    static_cast<unsigned char>(text[i + 1]));
-      escaped += buffer;
-      ++i;
-    } else {
-      escaped += text[i];
-    }
-  }
-  return escaped;
 }
 
 }  // namespace vandrel

@@ -146,10 +146,6 @@ inline tl::unexpected<Error> fail(Error error) {
   return tl::unexpected<Error>(std::move(error));
 }
 
-// Returns `text` with every control character (C0, DEL and C1) written as an
-// escape, so that the result never spans more than one line.
-std::string escape_controls(const std::string& text);
-
 }  // namespace vandrel
 
 #endif  // VANDREL_BASE_ERROR_H_

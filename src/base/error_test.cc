@@ -19,25 +19,16 @@ TEST(ErrorTest, DescriptionNamesTheKindAndCarriesTheFailure) {
           .to_string(),
       "HttpError(error sending request for http://127.0.0.1:9/api/printer: "
       "Couldn't connect to server)");
+  // An address misread at a "/" of its user information.
+  EXPECT_EQ(Error::http_error({HttpFailure::Stage::kSend,
+                               "http://us/er:pass@127.0.0.1/api/printer",
+                               "Could not resolve host: us"})
+                .to_string(),
+            "HttpError(error sending request for "
+            "http://us/er:***@127.0.0.1/api/printer: Could not resolve host: "
+            "us)");
   EXPECT_EQ(Error::json_error({"missing field `telemetry`", 1, 2}).to_string(),
             "JsonError(missing field `telemetry` at line 1 column 2)");
-}
-
-TEST(ErrorTest, EscapeControlsKeepsTheReportOnOneLine) {
-  const struct {
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"plain text", "plain text"},
-      {"a\nb\rc\td", "a\\nb\\rc\\td"},
-      {std::string("nul\0bell\x07"
-                   "del\x7f",
-                   13),
-       "nul\\x00bell\\x07del\\x7f"},
-      {"next\xc2\x85line", "next\\u{85}line"},
-      {"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(escape_controls(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -68,6 +68,20 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   return pos;
 }
 
+std::string_view utf8_prefix_within(std::string_view text,
+                                    std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const Utf8Unit unit = next_utf8_unit(text, end);
+    // An ill-formed subpart is escaped byte by byte, so it may be cut.
+    const std::size_t step = unit.well_formed ? unit.length : 1;
+    if (end + step > max_bytes) break;
+    end += step;
+  }
+  return text.substr(0, end);
+}
+
 std::string lossy_utf8(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());

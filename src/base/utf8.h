@@ -39,6 +39,12 @@ inline bool is_valid_utf8(std::string_view text) {
   return valid_utf8_prefix(text) == text.size();
 }
 
+// Returns the longest start of `text` of at most `max_bytes` bytes that does
+// not end inside a character: a well-formed character is kept whole or left
+// out whole (an ill-formed byte counts as one of its own).
+std::string_view utf8_prefix_within(std::string_view text,
+                                    std::size_t max_bytes);
+
 // Returns `text` with every byte that does not belong to a well-formed
 // character replaced by U+FFFD, for showing a text that need not be UTF-8.
 std::string lossy_utf8(std::string_view text);

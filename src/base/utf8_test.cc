@@ -81,5 +81,28 @@ TEST(Utf8Test, AppendsCodePointsAndUtf16) {
             "a\uFFFD\uFFFD");
 }
 
+TEST(Utf8Test, PrefixWithinEndsOnACharacterBoundary) {
+  const struct {
+    std::string text;
+    std::size_t max_bytes;
+    std::string prefix;
+  } cases[] = {
+      {"plain", 9, "plain"},
+      {"plain", 3, "pla"},
+      {"plain", 0, ""},
+      {"ab\xC3\xA9", 3, "ab"},          // not the lone lead byte
+      {"ab\xC3\xA9", 4, "ab\xC3\xA9"},  // the whole character
+      {"\xE2\x80\xAEx", 2, ""},
+      {"\xF0\x9F\x98\x80!", 4, "\xF0\x9F\x98\x80"},
+      // Ill-formed bytes are shown one by one, and may be cut between.
+      {"a\xE2\x82z", 2, "a\xE2"},
+      {"\xFF\xFE", 1, "\xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_prefix_within(c.text, c.max_bytes), c.prefix)
+        << c.text << " within " << c.max_bytes;
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "base/escape.h"
+#include "base/utf8.h"
 #include "http/deadlines.h"
 
 namespace vandrel {
@@ -50,7 +52,7 @@ std::string shell_word(std::string_view path) {
 std::string status_text(const PrinterExchange& exchange) {
   std::string text = std::to_string(exchange.status.value_or(0));
   if (!exchange.reason.empty())
-    text += " " + shown(exchange.reason.substr(0, kLongestReason));
+    text += " " + shown(utf8_prefix_within(exchange.reason, kLongestReason));
   return text;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/ascii.h"
-#include "base/error.h"
+#include "base/escape.h"
 
 namespace vandrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "base/escape.h"
 
 namespace vandrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "base/escape.h"
 #include "text/uts46.h"
 
 namespace vandrel {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
+#include "base/escape.h"
 #include "url/percent_encoding.h"
 
 namespace vandrel {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "base/escape.h"
 #include "url/url.h"
 
 namespace vandrel {
