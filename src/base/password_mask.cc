@@ -7,10 +7,8 @@
 #include "base/ascii.h"
 
 namespace vandrel {
-namespace {
 
-// The length of a leading "scheme://", or 0.
-std::size_t scheme_length(std::string_view text) {
+std::size_t scheme_prefix_length(std::string_view text) {
   const std::size_t end = text.find("://");
   if (end == std::string_view::npos || end == 0 || !is_ascii_alpha(text[0]))
     return 0;
@@ -21,10 +19,8 @@ std::size_t scheme_length(std::string_view text) {
   return valid ? end + 3 : 0;
 }
 
-}  // namespace
-
 std::string mask_password(std::string_view address) {
-  const std::size_t start = scheme_length(address);
+  const std::size_t start = scheme_prefix_length(address);
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || at < start) return std::string(address);
   // A bracketed IPv6 host holds colons of its own.

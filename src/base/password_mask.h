@@ -4,6 +4,7 @@
 #ifndef VANDREL_BASE_PASSWORD_MASK_H_
 #define VANDREL_BASE_PASSWORD_MASK_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace vandrel {
 // "@" and the text need not be a valid URL; the name before the first ":" is
 // kept. Text without "@", or with a name and no ":", comes back unchanged.
 std::string mask_password(std::string_view address);
+
+// Returns the length of the "scheme://" that `address` begins with (a letter,
+// then letters, digits, "+", "-" or "."), or 0 when it begins with none.
+std::size_t scheme_prefix_length(std::string_view address);
 
 }  // namespace vandrel
 

@@ -1,6 +1,6 @@
-// hints_for: the hints in a fixed order (the key, the shape of the address,
-// the connection, the printer's answers, the files, the configuration's
-// permissions), each from the values that say it.
+// hints_for: a table of rules in the order in which their hints are shown,
+// each reading the facts of the run (and what follows from them) and giving
+// one hint or none. A new hint is one more rule.
 #include "hints/hints.h"
 
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 
 #include "base/ascii.h"
 #include "base/escape.h"
+#include "base/password_mask.h"
 #include "base/utf8.h"
 #include "http/deadlines.h"
 
@@ -19,13 +20,17 @@ namespace vandrel {
 namespace {
 
 using Fault = HttpFailure::Fault;
+using Hint = std::optional<std::string>;
 
 // A reason phrase longer than this is cut: it is the printer's text.
 constexpr std::size_t kLongestReason = 40;
 
 // `text` as a person may read it on one line of a terminal.
-std::string shown(std::string_view text) {
-  return escape_controls(std::string(text));
+std::string shown(std::string_view text) { return escape_controls(text); }
+
+// An address or URL as shown: without its password.
+std::string shown_address(std::string_view address) {
+  return shown(mask_password(address));
 }
 
 // `path` as a shell word, quoted when it holds more than the characters that
@@ -48,14 +53,6 @@ std::string shell_word(std::string_view path) {
   return shown(quoted + "'");
 }
 
-// "404 Not Found", or "404" when the reply gave no reason.
-std::string status_text(const PrinterExchange& exchange) {
-  std::string text = std::to_string(exchange.status.value_or(0));
-  if (!exchange.reason.empty())
-    text += " " + shown(utf8_prefix_within(exchange.reason, kLongestReason));
-  return text;
-}
-
 bool refused_key(const PrinterExchange& exchange) {
   return exchange.status == 401 || exchange.status == 403;
 }
@@ -68,19 +65,23 @@ bool unusual_status(const PrinterExchange& exchange) {
   return exchange.status && (*exchange.status < 200 || *exchange.status >= 300);
 }
 
-// What the address looks like once its user information (which may hold a
-// password) is left out: a host and an optional port.
-std::string without_user_information(std::string_view authority) {
-  const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(authority);
-  return "...@" + std::string(authority.substr(at + 1));
+bool redirected(const PrinterExchange& exchange) {
+  return !exchange.redirected_to.empty();
 }
 
-bool is_scheme(std::string_view text) {
-  return !text.empty() && is_ascii_alpha(text[0]) &&
-         std::all_of(text.begin(), text.end(), [](char c) {
-           return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
-         });
+// "404 Not Found", or "404" when the reply gave no reason.
+std::string status_text(const PrinterExchange& exchange) {
+  std::string text = std::to_string(exchange.status.value_or(0));
+  if (!exchange.reason.empty())
+    text += " " + shown(utf8_prefix_within(exchange.reason, kLongestReason));
+  return text;
+}
+
+// The status, and where it came from when that is not the printer.
+std::string answer_text(const PrinterExchange& exchange) {
+  if (!redirected(exchange)) return status_text(exchange);
+  return status_text(exchange) + " from " +
+         shown_address(exchange.redirected_to) + " after a redirect";
 }
 
 bool looks_like_ipv6(std::string_view host) {
@@ -92,19 +93,17 @@ bool looks_like_ipv6(std::string_view host) {
 
 // The hint for an `ip_addr` that is not a host and an optional port: one
 // that begins with a scheme, holds a path, or is an IPv6 address without
-// brackets.
-std::optional<std::string> address_hint(std::string_view ip_addr) {
-  std::string_view rest = ip_addr;
-  const std::size_t scheme_end = ip_addr.find("://");
-  const bool has_scheme = scheme_end != std::string_view::npos &&
-                          is_scheme(ip_addr.substr(0, scheme_end));
-  if (has_scheme) rest = ip_addr.substr(scheme_end + 3);
+// brackets. The address is read with its password masked, so that no part
+// of a password shows, whatever it holds.
+Hint address_hint(std::string_view ip_addr) {
+  const std::string masked = mask_password(ip_addr);
+  const std::size_t scheme_length = scheme_prefix_length(masked);
+  const std::string_view rest = std::string_view(masked).substr(scheme_length);
   const std::size_t path = rest.find_first_of("/?#");
   const std::string_view authority = rest.substr(0, path);
-  const std::string example = authority.empty()
-                                  ? "192.168.1.20"
-                                  : shown(without_user_information(authority));
-  if (has_scheme) {
+  const std::string example =
+      authority.empty() ? "192.168.1.20" : shown(authority);
+  if (scheme_length > 0) {
     return "ip_addr takes no scheme (vandrel adds http://): write ip_addr = "
            "\"" +
            example + "\"";
@@ -124,30 +123,117 @@ std::optional<std::string> address_hint(std::string_view ip_addr) {
   return std::nullopt;
 }
 
-std::string fault_hint(const HttpFailure& failure, const RunFacts& facts) {
-  const std::string config = shown(facts.config_path);
+// The request of `facts` at `index`, or nullptr.
+const PrinterExchange* exchange_at(const RunFacts& facts, std::size_t index) {
+  return index < facts.exchanges.size() ? &facts.exchanges[index] : nullptr;
+}
+
+// What the rules read: the facts of the run and what follows from them.
+struct Run {
+  explicit Run(const RunFacts& run_facts) : facts(run_facts) {
+    const std::vector<PrinterExchange>& exchanges = facts.exchanges;
+    config = shown(facts.config_path);
+    if (facts.error != nullptr) {
+      http = facts.error->http_failure();
+      file = facts.error->file_failure();
+      json_failed = facts.error->json_failure() != nullptr;
+    }
+    if (!exchanges.empty()) last = &exchanges.back();
+    if (facts.command == CommandKind::kLoad) {
+      upload = exchange_at(facts, 0);
+      print = exchange_at(facts, 1);
+    } else if (facts.command == CommandKind::kPrint) {
+      print = exchange_at(facts, 0);
+    }
+    const bool troubled =
+        http != nullptr || json_failed ||
+        std::any_of(exchanges.begin(), exchanges.end(), unusual_status);
+    if (facts.printer && troubled)
+      address = address_hint(facts.printer->ip_addr);
+  }
+
+  const RunFacts& facts;
+  std::string config;                 // the configuration's path, as shown
+  const HttpFailure* http = nullptr;  // the Error's, when it is an HttpError
+  const FileFailure* file = nullptr;  // the Error's, when it is a FileError
+  bool json_failed = false;
+  // The last request (the one that failed, if one did), and load's upload
+  // and the print request, where the command made them.
+  const PrinterExchange* last = nullptr;
+  const PrinterExchange* upload = nullptr;
+  const PrinterExchange* print = nullptr;
+  // What is wrong with the shape of ip_addr, when the run went wrong in a way
+  // that it may explain.
+  Hint address;
+};
+
+// The first request that `test` holds for, or nullptr.
+template <typename Test>
+const PrinterExchange* first_exchange(const Run& run, Test test) {
+  const std::vector<PrinterExchange>& exchanges = run.facts.exchanges;
+  const auto found = std::find_if(exchanges.begin(), exchanges.end(), test);
+  return found == exchanges.end() ? nullptr : &*found;
+}
+
+// The status request of info that gave no status report, if one did.
+const PrinterExchange* not_a_status_report(const Run& run) {
+  if (!run.json_failed || run.last == nullptr) return nullptr;
+  return unusual_status(*run.last) && !refused_key(*run.last) ? run.last
+                                                              : nullptr;
+}
+
+Hint key_refused(const Run& run) {
+  const PrinterExchange* refused =
+      first_exchange(run, [](const PrinterExchange& exchange) {
+        return refused_key(exchange) && !redirected(exchange);
+      });
+  if (refused == nullptr) return std::nullopt;
+  return "the printer refused the API key (" + status_text(*refused) +
+         "): check api_key in " + run.config;
+}
+
+// A refusal from where a redirect led is not about the key: it went to the
+// printer's own origin only.
+Hint refused_after_redirect(const Run& run) {
+  const PrinterExchange* refused =
+      first_exchange(run, [](const PrinterExchange& exchange) {
+        return refused_key(exchange) && redirected(exchange);
+      });
+  if (refused == nullptr) return std::nullopt;
+  return "the printer redirected " + shown(refused->path) + " to " +
+         shown_address(refused->redirected_to) + ", which refused it (" +
+         status_text(*refused) +
+         "): the API key goes to the printer's address only, never where a "
+         "redirect leads";
+}
+
+Hint address_shape(const Run& run) { return run.address; }
+
+Hint connection_fault(const Run& run) {
+  if (run.http == nullptr || run.address || run.last == nullptr ||
+      redirected(*run.last))
+    return std::nullopt;
+  const HttpFailure& failure = *run.http;
   const std::string host = shown(failure.host);
   const std::string address = host + ":" + std::to_string(failure.port);
   const std::string bound = describe_duration(failure.time_limit);
-  const bool upload = !facts.exchanges.empty() &&
-                      facts.exchanges.back().method == HttpMethod::kPut;
   switch (failure.fault) {
     case Fault::kConnectionRefused:
-      return "nothing listens at " + address + ": check ip_addr in " + config +
-             ", and that the printer is on";
+      return "nothing listens at " + address + ": check ip_addr in " +
+             run.config + ", and that the printer is on";
     case Fault::kNameNotResolved:
       return "the name " + host + " does not resolve: check ip_addr in " +
-             config + ", or give the printer's IP address";
+             run.config + ", or give the printer's IP address";
     case Fault::kNoRoute:
       return "no route to " + host +
              ": this machine has no network path to it; check ip_addr in " +
-             config;
+             run.config;
     case Fault::kConnectTimeout:
       return "no answer from " + address + " within " + bound +
              " while connecting: check that the printer is on and on this "
              "network";
     case Fault::kHeadTimeout:
-      if (upload) {
+      if (run.last == run.upload) {
         return "connected to " + address + ", but the upload was not taken " +
                "and answered within " + bound +
                ": the link is too slow for a file this large, or the printer "
@@ -160,119 +246,142 @@ std::string fault_hint(const HttpFailure& failure, const RunFacts& facts) {
     case Fault::kOther:
       break;
   }
-  return "";
+  return std::nullopt;
 }
 
-// The hints on what the printer answered to info, load and print.
-void add_reply_hints(const RunFacts& facts, bool address_explained,
-                     std::vector<std::string>& hints) {
-  const std::vector<PrinterExchange>& exchanges = facts.exchanges;
-  if (facts.error != nullptr && facts.error->json_failure() &&
-      !exchanges.empty()) {
-    const PrinterExchange& status_request = exchanges.back();
-    if (unusual_status(status_request) && !refused_key(status_request)) {
-      hints.push_back("the printer answered " + status_text(status_request) +
-                      " to " + shown(status_request.path) +
-                      ", not a status report");
-      if (status_request.status == 404 && !address_explained) {
-        hints.push_back(
-            "a 404 means that what answers at ip_addr does not serve the "
-            "printer's API there: check that ip_addr is the printer's "
-            "address, with no path");
-      }
-    }
+// A failure where a redirect led: the address there is not the
+// configuration's, so the hint names the redirect and what happened there.
+Hint redirect_fault(const Run& run) {
+  if (run.http == nullptr || run.last == nullptr || !redirected(*run.last))
+    return std::nullopt;
+  const HttpFailure& failure = *run.http;
+  const std::string host = shown(failure.host);
+  const std::string address = host + ":" + std::to_string(failure.port);
+  const std::string bound = describe_duration(failure.time_limit);
+  std::string what;
+  switch (failure.fault) {
+    case Fault::kConnectionRefused:
+      what = "nothing listens at " + address;
+      break;
+    case Fault::kNameNotResolved:
+      what = "the name " + host + " does not resolve";
+      break;
+    case Fault::kNoRoute:
+      what = "this machine has no route to " + host;
+      break;
+    case Fault::kConnectTimeout:
+      what = "no answer came from " + address + " within " + bound +
+             " while connecting";
+      break;
+    case Fault::kHeadTimeout:
+      what = "no reply came from " + address + " within " + bound;
+      break;
+    case Fault::kBodyTimeout:
+      what = "the reply from there did not end within " + bound;
+      break;
+    case Fault::kOther:
+      return std::nullopt;
   }
-  const auto upload =
-      std::find_if(exchanges.begin(), exchanges.end(),
-                   [](const auto& e) { return e.method == HttpMethod::kPut; });
-  const auto print =
-      std::find_if(exchanges.begin(), exchanges.end(),
-                   [](const auto& e) { return e.method == HttpMethod::kPost; });
-  if (upload != exchanges.end() && failed_status(*upload)) {
-    hints.push_back("the printer did not store the file (" +
-                    status_text(*upload) +
-                    "): the name printed above is not on the printer");
-  } else if (print != exchanges.end() && failed_status(*print)) {
-    hints.push_back(upload != exchanges.end()
-                        ? "the file is stored, but the printer did not start "
-                          "printing it (" +
-                              status_text(*print) + ")"
-                        : "the printer did not start the print (" +
-                              status_text(*print) + ")");
-  }
+  return "the printer redirected " + shown(run.last->path) + " to " +
+         shown_address(run.last->redirected_to) + ", and " + what;
 }
 
-void add_file_hint(const FileFailure& failure, const RunFacts& facts,
-                   std::vector<std::string>& hints) {
-  if (failure.source == FileFailure::Source::kRandomSource) return;
-  if (!facts.printer) {
-    const std::string path = shown(facts.config_path);
-    if (failure.os_error == ENOENT) {
-      hints.push_back("there is no configuration file at " + path +
-                      " (the path given to -p)");
-    } else if (failure.os_error == 0) {
-      hints.push_back("the configuration file " + path +
-                      " is not UTF-8 text: -p takes the configuration, and "
-                      "load the file to upload");
-    } else {
-      hints.push_back(
-          "the file that could not be read is the configuration "
-          "file " +
-          path + " (given to -p)");
-    }
-  } else if (facts.upload_path) {
-    const std::string path = shown(*facts.upload_path);
-    hints.push_back(failure.os_error == ENOENT
-                        ? "there is no file to upload at " + path
-                        : "the file that failed is the file to upload, " +
-                              path);
+Hint status_reply(const Run& run) {
+  const PrinterExchange* reply = not_a_status_report(run);
+  if (reply == nullptr) return std::nullopt;
+  if (redirected(*reply)) {
+    return "the printer redirected " + shown(reply->path) + " to " +
+           shown_address(reply->redirected_to) + ", which answered " +
+           status_text(*reply) + ", not a status report";
   }
+  return "the printer answered " + status_text(*reply) + " to " +
+         shown(reply->path) + ", not a status report";
 }
+
+Hint not_found_advice(const Run& run) {
+  const PrinterExchange* reply = not_a_status_report(run);
+  if (reply == nullptr || reply->status != 404 || redirected(*reply) ||
+      run.address)
+    return std::nullopt;
+  return "a 404 means that what answers at ip_addr does not serve the "
+         "printer's API there: check that ip_addr is the printer's address, "
+         "with no path";
+}
+
+bool upload_refused(const Run& run) {
+  return run.upload != nullptr && failed_status(*run.upload);
+}
+
+Hint file_not_stored(const Run& run) {
+  if (!upload_refused(run)) return std::nullopt;
+  return "the printer did not store the file (" + answer_text(*run.upload) +
+         "): the name printed above is not on the printer";
+}
+
+Hint print_not_started(const Run& run) {
+  if (upload_refused(run) || run.print == nullptr || !failed_status(*run.print))
+    return std::nullopt;
+  if (run.upload != nullptr) {
+    return "the file is stored, but the printer did not start printing it (" +
+           answer_text(*run.print) + ")";
+  }
+  return "the printer did not start the print (" + answer_text(*run.print) +
+         ")";
+}
+
+Hint file_failed(const Run& run) {
+  if (run.file == nullptr ||
+      run.file->source == FileFailure::Source::kRandomSource)
+    return std::nullopt;
+  const int os_error = run.file->os_error;
+  if (!run.facts.printer) {
+    if (os_error == ENOENT) {
+      return "there is no configuration file at " + run.config +
+             " (the path given to -p)";
+    }
+    if (os_error == 0) {
+      return "the configuration file " + run.config +
+             " is not UTF-8 text: -p takes the configuration, and load the "
+             "file to upload";
+    }
+    return "the file that could not be read is the configuration file " +
+           run.config + " (given to -p)";
+  }
+  if (!run.facts.upload_path) return std::nullopt;
+  const std::string path = shown(*run.facts.upload_path);
+  if (os_error == ENOENT) return "there is no file to upload at " + path;
+  return "the file that failed is the file to upload, " + path;
+}
+
+Hint key_readable_by_others(const Run& run) {
+  const RunFacts& facts = run.facts;
+  if (!facts.printer || !facts.printer->has_api_key || !facts.config_mode ||
+      (*facts.config_mode & (S_IRGRP | S_IROTH)) == 0)
+    return std::nullopt;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", *facts.config_mode & 0777u);
+  return run.config + " holds the API key, and other users can read it (mode " +
+         mode + "): chmod 600 " + shell_word(facts.config_path);
+}
+
+// The rules, in the order of their hints: the key, the shape of the address,
+// the connection, the printer's answers, the files, the configuration's
+// permissions.
+constexpr Hint (*kRules[])(const Run&) = {
+    key_refused,      refused_after_redirect, address_shape,
+    connection_fault, redirect_fault,         status_reply,
+    not_found_advice, file_not_stored,        print_not_started,
+    file_failed,      key_readable_by_others,
+};
 
 }  // namespace
 
 std::vector<std::string> hints_for(const RunFacts& facts) {
+  const Run run(facts);
   std::vector<std::string> hints;
-  const std::vector<PrinterExchange>& exchanges = facts.exchanges;
-  if (const auto refused =
-          std::find_if(exchanges.begin(), exchanges.end(), refused_key);
-      refused != exchanges.end()) {
-    hints.push_back("the printer refused the API key (" +
-                    status_text(*refused) + "): check api_key in " +
-                    shown(facts.config_path));
+  for (const auto rule : kRules) {
+    if (Hint hint = rule(run)) hints.push_back("hint: " + std::move(*hint));
   }
-
-  const HttpFailure* http =
-      facts.error != nullptr ? facts.error->http_failure() : nullptr;
-  const bool troubled =
-      http != nullptr ||
-      (facts.error != nullptr && facts.error->json_failure()) ||
-      std::any_of(exchanges.begin(), exchanges.end(), unusual_status);
-  std::optional<std::string> address;
-  if (facts.printer && troubled) address = address_hint(facts.printer->ip_addr);
-  if (address) {
-    hints.push_back(*address);
-  } else if (http != nullptr) {
-    if (std::string hint = fault_hint(*http, facts); !hint.empty())
-      hints.push_back(std::move(hint));
-  }
-  add_reply_hints(facts, address.has_value(), hints);
-
-  if (facts.error != nullptr) {
-    if (const FileFailure* file = facts.error->file_failure())
-      add_file_hint(*file, facts, hints);
-  }
-
-  if (facts.printer && !facts.printer->api_key.empty() && facts.config_mode &&
-      (*facts.config_mode & (S_IRGRP | S_IROTH)) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%03o", *facts.config_mode & 0777u);
-    hints.push_back(shown(facts.config_path) +
-                    " holds the API key, and other users can read it (mode " +
-                    mode + "): chmod 600 " + shell_word(facts.config_path));
-  }
-
-  for (std::string& hint : hints) hint.insert(0, "hint: ");
   return hints;
 }
 

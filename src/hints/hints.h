@@ -12,17 +12,28 @@
 #include <vector>
 
 #include "base/error.h"
-#include "config/config.h"
 #include "printer/prusa.h"
 
 namespace vandrel {
 
+// The command that the run carried out. Its requests come in a fixed order:
+// info's two status requests; load's upload, then with --print-immediately
+// its print; print's one print.
+enum class CommandKind { kInfo, kLoad, kPrint };
+
+// The configured printer, as far as the hints need it: not its key.
+struct ConfiguredPrinter {
+  std::string ip_addr;
+  bool has_api_key = false;  // the key is not empty
+};
+
 // What a run did, as the hints need it.
 struct RunFacts {
-  std::string config_path;                 // as given on the command line
+  std::string config_path;  // as given on the command line
+  CommandKind command = CommandKind::kInfo;
   std::optional<std::string> upload_path;  // load's FILEPATH, as given
-  // The configured printer, once the configuration has been decoded.
-  std::optional<Printer> printer;
+  // Once the configuration has been decoded.
+  std::optional<ConfiguredPrinter> printer;
   // The permission bits of the configuration, when it is a regular file.
   std::optional<std::uint32_t> config_mode;
   // Every request of the run, in order.

@@ -55,7 +55,7 @@ struct Case {
   std::vector<PrinterExchange> exchanges{};
   std::optional<Error> error{};
   bool configured = true;  // the configuration was decoded
-  bool load = false;
+  CommandKind command = CommandKind::kInfo;
   std::optional<std::uint32_t> mode = 0600;
   std::vector<std::string> hints{};
 };
@@ -63,8 +63,9 @@ struct Case {
 std::vector<std::string> hints_of(const Case& c) {
   RunFacts facts;
   facts.config_path = "printer.toml";
-  if (c.load) facts.upload_path = "part.bgcode";
-  if (c.configured) facts.printer = Printer{"prusa-mk4", kKey, c.ip_addr};
+  facts.command = c.command;
+  if (c.command == CommandKind::kLoad) facts.upload_path = "part.bgcode";
+  if (c.configured) facts.printer = ConfiguredPrinter{c.ip_addr, true};
   facts.config_mode = c.mode;
   facts.exchanges = c.exchanges;
   facts.error = c.error ? &*c.error : nullptr;
@@ -75,8 +76,10 @@ void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const std::vector<std::string> hints = hints_of(c);
     EXPECT_EQ(hints, c.hints) << c.what;
-    for (const std::string& hint : hints)
+    for (const std::string& hint : hints) {
       EXPECT_EQ(hint.find(kKey), std::string::npos) << c.what;
+      EXPECT_EQ(hint.find("hunter2"), std::string::npos) << c.what;
+    }
   }
 }
 
@@ -86,7 +89,7 @@ TEST(HintsTest, NoneForARunThatWentWell) {
   cases.push_back({.what = "load and print",
                    .exchanges = {kUploadStored, reply(HttpMethod::kPost, "/p",
                                                       204, "No Content")},
-                   .load = true});
+                   .command = CommandKind::kLoad});
   // A status reply of 200 that is no status report has no hint: its status
   // says nothing about the cause.
   cases.push_back({.what = "bad JSON with 200",
@@ -98,7 +101,7 @@ TEST(HintsTest, NoneForARunThatWentWell) {
       {.what = "random source",
        .exchanges = {},
        .error = file_error(ENOSYS, FileFailure::Source::kRandomSource),
-       .load = true});
+       .command = CommandKind::kLoad});
   cases.push_back({.what = "a cause without a hint",
                    .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
                    .error = http_error(Fault::kOther)});
@@ -117,7 +120,7 @@ TEST(HintsTest, TheKeyRefused) {
       {.what = "load --print-immediately",
        .exchanges = {reply(HttpMethod::kPut, "/u", 403, "Forbidden"),
                      reply(HttpMethod::kPost, "/u", 403, "Forbidden")},
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: the printer refused the API key (403 Forbidden): "
                  "check api_key in printer.toml",
                  "hint: the printer did not store the file (403 Forbidden): "
@@ -125,6 +128,7 @@ TEST(HintsTest, TheKeyRefused) {
   cases.push_back(
       {.what = "print",
        .exchanges = {reply(HttpMethod::kPost, "/p", 401, "")},
+       .command = CommandKind::kPrint,
        .hints = {"hint: the printer refused the API key (401): check api_key "
                  "in printer.toml",
                  "hint: the printer did not start the print (401)"}});
@@ -152,27 +156,45 @@ TEST(HintsTest, WhatThePrinterAnswered) {
   cases.push_back(
       {.what = "load refused",
        .exchanges = {reply(HttpMethod::kPut, "/u", 409, "Conflict")},
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: the printer did not store the file (409 Conflict): the "
                  "name printed above is not on the printer"}});
   cases.push_back(
       {.what = "load stored, print refused",
        .exchanges = {kUploadStored,
                      reply(HttpMethod::kPost, "/u", 409, "Conflict")},
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: the file is stored, but the printer did not start "
                  "printing it (409 Conflict)"}});
   cases.push_back(
       {.what = "print refused",
        .exchanges = {reply(HttpMethod::kPost, "/p", 404, "Not Found")},
+       .command = CommandKind::kPrint,
        .hints = {"hint: the printer did not start the print (404 Not Found)"}});
   // The printer's reason is its own text: escaped, and cut.
   cases.push_back(
       {.what = "print: a reason of the printer's own",
        .exchanges = {reply(HttpMethod::kPost, "/p", 500,
                            "Bad\x1b[2J" + std::string(60, 'x'))},
+       .command = CommandKind::kPrint,
        .hints = {"hint: the printer did not start the print (500 Bad\\x1b[2J" +
                  std::string(33, 'x') + ")"}});
+  // Cut on a character's boundary, and no byte or character that a terminal
+  // acts on.
+  cases.push_back({.what = "print: a character at the cut",
+                   .exchanges = {reply(HttpMethod::kPost, "/p", 500,
+                                       std::string(39, 'x') + "\xc3\xa9")},
+                   .command = CommandKind::kPrint,
+                   .hints = {"hint: the printer did not start the print (500 " +
+                             std::string(39, 'x') + ")"}});
+  cases.push_back(
+      {.what = "print: 8-bit controls and bidi",
+       .exchanges = {reply(HttpMethod::kPost, "/p", 500,
+                           "\x9b"
+                           "2J\xc2\x9b\xe2\x80\xae\xe2\x80\xa8\xff")},
+       .command = CommandKind::kPrint,
+       .hints = {"hint: the printer did not start the print (500 "
+                 "\\x9b2J\\u{9b}\\u{202e}\\u{2028}\\xff)"}});
   check(cases);
 }
 
@@ -217,7 +239,7 @@ TEST(HintsTest, ConnectionFaultsToldApart) {
        .exchanges = {no_reply(HttpMethod::kPut, "/u")},
        .error =
            http_error(Fault::kHeadTimeout, "192.168.1.20", 8080, seconds(60)),
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: connected to 192.168.1.20:8080, but the upload was not "
                  "taken and answered within 60 s: the link is too slow for a "
                  "file this large, or the printer is busy"}});
@@ -231,20 +253,48 @@ TEST(HintsTest, ConnectionFaultsToldApart) {
 
 TEST(HintsTest, WhatIpAddrTakes) {
   std::vector<Case> cases;
-  // A scheme makes curl look up the name "http"; the cause is the scheme.
+  // An address with a scheme is refused before anything is sent; its
+  // password does not show.
   cases.push_back({.what = "a scheme",
                    .ip_addr = "http://127.0.0.1:8080",
                    .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
-                   .error = http_error(Fault::kNameNotResolved, "http"),
+                   .error = http_error(Fault::kOther, "", 0),
                    .hints = {"hint: ip_addr takes no scheme (vandrel adds "
                              "http://): write ip_addr = \"127.0.0.1:8080\""}});
-  // A password in the address is not shown.
   cases.push_back({.what = "a scheme and user information",
-                   .ip_addr = "https://user:hunter2@printer.lan/",
+                   .ip_addr = "HTTPS://user:hunter2@printer.lan/",
                    .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
-                   .error = http_error(Fault::kNameNotResolved, "https"),
+                   .error = http_error(Fault::kOther, "", 0),
                    .hints = {"hint: ip_addr takes no scheme (vandrel adds "
-                             "http://): write ip_addr = \"...@printer.lan\""}});
+                             "http://): write ip_addr = "
+                             "\"user:***@printer.lan\""}});
+  cases.push_back({.what = "a scheme and a password with a slash",
+                   .ip_addr = "http://user:pa/hunter2@192.0.2.1",
+                   .exchanges = {no_reply(HttpMethod::kPost, "/p")},
+                   .error = http_error(Fault::kOther, "", 0),
+                   .command = CommandKind::kPrint,
+                   .hints = {"hint: ip_addr takes no scheme (vandrel adds "
+                             "http://): write ip_addr = "
+                             "\"user:***@192.0.2.1\""}});
+  // A password with "/", "#" or "?" breaks the URL; no part of it is taken
+  // for a path.
+  for (const char* ip_addr :
+       {"user:pa/hunter2@127.0.0.1:1", "user:pa#hunter2@127.0.0.1:1",
+        "user:pa?hunter2@127.0.0.1:1"}) {
+    cases.push_back({.what = ip_addr,
+                     .ip_addr = ip_addr,
+                     .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
+                     .error = http_error(Fault::kOther, "", 0)});
+  }
+  cases.push_back(
+      {.what = "a path after user information",
+       .ip_addr = "user:hunter2@printer.lan/prusa",
+       .exchanges = {kStatus404},
+       .error = json_error(),
+       .hints = {"hint: ip_addr holds a path (\"/prusa\"): it takes a host and "
+                 "an optional port only, such as \"user:***@printer.lan\"",
+                 "hint: the printer answered 404 Not Found to /api/printer, "
+                 "not a status report"}});
   cases.push_back(
       {.what = "a path",
        .ip_addr = "127.0.0.1:8080/",
@@ -258,7 +308,7 @@ TEST(HintsTest, WhatIpAddrTakes) {
       {.what = "a path at load",
        .ip_addr = "printer.lan/prusa",
        .exchanges = {reply(HttpMethod::kPut, "/u", 404, "Not Found")},
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: ip_addr holds a path (\"/prusa\"): it takes a host and "
                  "an optional port only, such as \"printer.lan\"",
                  "hint: the printer did not store the file (404 Not Found): "
@@ -284,6 +334,74 @@ TEST(HintsTest, WhatIpAddrTakes) {
   check(cases);
 }
 
+// Where a redirect led to another origin, the hint names the redirect and
+// gives no advice on ip_addr or api_key: neither was the cause there.
+TEST(HintsTest, WhereARedirectLed) {
+  constexpr const char* kElsewhere = "http://198.51.100.7:9/api/printer";
+  const auto redirected = [&](PrinterExchange exchange) {
+    exchange.redirected_to = kElsewhere;
+    return exchange;
+  };
+  const std::vector<PrinterExchange> get = {
+      redirected(no_reply(HttpMethod::kGet, "/api/printer"))};
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "refused",
+       .exchanges = get,
+       .error = http_error(Fault::kConnectionRefused, "198.51.100.7", 9),
+       .hints = {"hint: the printer redirected /api/printer to "
+                 "http://198.51.100.7:9/api/printer, and nothing listens at "
+                 "198.51.100.7:9"}});
+  cases.push_back(
+      {.what = "not resolved",
+       .exchanges = get,
+       .error = http_error(Fault::kNameNotResolved, "elsewhere.invalid"),
+       .hints = {"hint: the printer redirected /api/printer to "
+                 "http://198.51.100.7:9/api/printer, and the name "
+                 "elsewhere.invalid does not resolve"}});
+  cases.push_back(
+      {.what = "no reply head",
+       .exchanges = get,
+       .error = http_error(Fault::kHeadTimeout, "198.51.100.7", 9),
+       .hints = {"hint: the printer redirected /api/printer to "
+                 "http://198.51.100.7:9/api/printer, and no reply came from "
+                 "198.51.100.7:9 within 30 s"}});
+  cases.push_back({.what = "a cause without a hint",
+                   .exchanges = get,
+                   .error = http_error(Fault::kOther, "198.51.100.7", 9)});
+  // The key was not sent there.
+  cases.push_back(
+      {.what = "401 there",
+       .exchanges = {redirected(kStatus401)},
+       .error = json_error(),
+       .hints = {"hint: the printer redirected /api/printer to "
+                 "http://198.51.100.7:9/api/printer, which refused it (401 "
+                 "Unauthorized): the API key goes to the printer's address "
+                 "only, never where a redirect leads"}});
+  cases.push_back(
+      {.what = "404 there",
+       .exchanges = {redirected(kStatus404)},
+       .error = json_error(),
+       .hints = {"hint: the printer redirected /api/printer to "
+                 "http://198.51.100.7:9/api/printer, which answered 404 Not "
+                 "Found, not a status report"}});
+  cases.push_back(
+      {.what = "the upload refused there",
+       .exchanges = {redirected(
+           reply(HttpMethod::kPut, "/u", 409, "Conflict"))},
+       .command = CommandKind::kLoad,
+       .hints = {"hint: the printer did not store the file (409 Conflict from "
+                 "http://198.51.100.7:9/api/printer after a redirect): the "
+                 "name printed above is not on the printer"}});
+  check(cases);
+  for (const Case& c : cases) {
+    for (const std::string& hint : hints_of(c)) {
+      EXPECT_EQ(hint.find("ip_addr"), std::string::npos) << hint;
+      EXPECT_EQ(hint.find("api_key"), std::string::npos) << hint;
+    }
+  }
+}
+
 TEST(HintsTest, WhichFileFailed) {
   std::vector<Case> cases;
   cases.push_back({.what = "no configuration",
@@ -295,7 +413,7 @@ TEST(HintsTest, WhichFileFailed) {
   cases.push_back({.what = "configuration not UTF-8",
                    .error = file_error(0),
                    .configured = false,
-                   .load = true,
+                   .command = CommandKind::kLoad,
                    .hints = {"hint: the configuration file printer.toml is not "
                              "UTF-8 text: -p takes the configuration, and load "
                              "the file to upload"}});
@@ -307,12 +425,12 @@ TEST(HintsTest, WhichFileFailed) {
   cases.push_back(
       {.what = "no file to upload",
        .error = file_error(ENOENT),
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: there is no file to upload at part.bgcode"}});
   cases.push_back(
       {.what = "file to upload unreadable",
        .error = file_error(EISDIR),
-       .load = true,
+       .command = CommandKind::kLoad,
        .hints = {"hint: the file that failed is the file to upload, "
                  "part.bgcode"}});
   check(cases);
@@ -338,10 +456,10 @@ TEST(HintsTest, AKeyThatOthersCanRead) {
   // No key, nothing to keep; a path that a shell would split is quoted.
   RunFacts facts;
   facts.config_path = "my printer's.toml";
-  facts.printer = Printer{"prusa-mk4", "", "192.168.1.20"};
+  facts.printer = ConfiguredPrinter{"192.168.1.20", false};
   facts.config_mode = 0666;
   EXPECT_TRUE(hints_for(facts).empty());
-  facts.printer->api_key = "k";
+  facts.printer->has_api_key = true;
   EXPECT_EQ(hints_for(facts),
             std::vector<std::string>{
                 "hint: my printer's.toml holds the API key, and other users "

@@ -171,6 +171,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     reply.reason = transfer.head.reason();
     if (content_type != nullptr) reply.content_type = content_type;
     reply.body = transfer.body.take();
+    reply.url = hop.url;
     return reply;
   }
 }

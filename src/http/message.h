@@ -70,6 +70,7 @@ struct HttpReply {
   std::string reason;        // the reason phrase of the status line, as sent
   std::string content_type;  // empty when the reply has none
   std::string body;
+  Url url;  // the address that answered: the request's, or a redirect's
 };
 
 // The longest reply body that the client holds; a longer one is a failure.

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/ascii.h"
+#include "http/redirect_policy.h"
 #include "text/text_decoder.h"
 #include "url/url.h"
 
@@ -16,6 +18,26 @@ constexpr std::string_view kStoragePath = "/api/v1/storage";
 // What the printer takes a stored file's bytes, and a request to print it,
 // as.
 constexpr const char* kFileContentType = "application/octet-stream";
+
+// The scheme that `ip_addr` begins with, in lower case: "http://" or
+// "https://", whatever the case written; empty for an address without one.
+// After our own "http://" it would be read as a host named "http", which a
+// search domain or a hosts entry may resolve, and the key would go there.
+std::string_view leading_scheme(std::string_view ip_addr) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (equals_ignoring_ascii_case(ip_addr.substr(0, scheme.size()), scheme))
+      return scheme;
+  }
+  return {};
+}
+
+// The URL at which `failure` happened when a redirect led the request there,
+// to another origin than `request`'s; empty otherwise.
+std::string redirect_target(const HttpFailure& failure, const Url& request) {
+  if (failure.url.empty()) return "";
+  auto url = parse_url(failure.url);
+  return url && !same_origin(*url, request) ? failure.url : "";
+}
 
 }  // namespace
 
@@ -55,10 +77,19 @@ PrusaRequest Prusa::new_request(HttpMethod method,
   PrusaRequest request;
   request.path_ = std::string(path);
   request.http_.method = method;
-  if (auto url = parse_url(url_for(path))) {
+  // The text of the address is not quoted in either fault: it may hold a
+  // password.
+  if (const std::string_view scheme = leading_scheme(ip_addr_);
+      !scheme.empty()) {
+    request.address_fault_ =
+        "the printer's address takes no scheme, but "
+        "begins with \"" +
+        std::string(scheme) + "\"";
+  } else if (auto url = parse_url(url_for(path))) {
     request.http_.url = std::move(*url);
   } else {
-    request.url_error_ = std::move(url.error());
+    request.address_fault_ =
+        "the printer's address does not form a URL (" + url.error() + ")";
   }
   request.add_header("X-Api-Key", api_key_);
   request.http_.observer = observer_;
@@ -67,18 +98,21 @@ PrusaRequest Prusa::new_request(HttpMethod method,
 
 Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
   exchanges_.push_back(PrinterExchange{request.http_.method, request.path_});
-  // The text of an address that is no URL is not quoted: it may hold a
-  // password.
-  if (request.url_error_) {
+  PrinterExchange& exchange = exchanges_.back();
+  if (request.address_fault_) {
     return fail(Error::http_error(
-        HttpFailure{HttpFailure::Stage::kBuild, "",
-                    "the printer's address does not form a URL (" +
-                        *request.url_error_ + ")"}));
+        HttpFailure{HttpFailure::Stage::kBuild, "", *request.address_fault_}));
   }
   auto reply = client_.send(request.http_);
-  if (!reply) return fail(std::move(reply.error()));
-  exchanges_.back().status = reply->status;
-  exchanges_.back().reason = reply->reason;
+  if (!reply) {
+    if (const HttpFailure* failure = reply.error().http_failure())
+      exchange.redirected_to = redirect_target(*failure, request.http_.url);
+    return fail(std::move(reply.error()));
+  }
+  exchange.status = reply->status;
+  exchange.reason = reply->reason;
+  if (!same_origin(reply->url, request.http_.url))
+    exchange.redirected_to = reply->url.serialize_for_request();
   auto text = decode_reply_text(reply->content_type, reply->body);
   if (!text) {
     return fail(Error::http_error(HttpFailure{

@@ -36,6 +36,10 @@ struct PrinterExchange {
   // The reply's status and reason phrase; no status when no reply came.
   std::optional<int> status{};
   std::string reason{};
+  // Where a redirect led the request when that is another origin than the
+  // printer's, and the request was answered or failed there: the URL without
+  // user information. Empty when the request stayed at the printer's origin.
+  std::string redirected_to{};
 };
 
 // A request to the printer under construction: its URL (or why the address
@@ -57,7 +61,8 @@ class PrusaRequest {
   friend class Prusa;
 
   std::string path_;
-  std::optional<std::string> url_error_;  // the URL parser's reason
+  // Why the address gives no URL to send to; nothing is sent then.
+  std::optional<std::string> address_fault_;
   HttpRequest http_;
 };
 
@@ -83,8 +88,8 @@ class Prusa {
   PrusaRequest new_request(HttpMethod method, std::string_view path) const;
 
   // Sends `request` and returns the reply body decoded by its charset,
-  // whatever the status; or an HttpError (an address that is no URL is one of
-  // stage build, with nothing sent).
+  // whatever the status; or an HttpError (an address that begins with a
+  // scheme, or is no URL, is one of stage build, with nothing sent).
   Result<std::string> send_for_text(const PrusaRequest& request);
 
   // Returns send_for_text(new_request(GET, path)).
