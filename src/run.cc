@@ -76,7 +76,8 @@ Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
            RunFacts& facts) {
   Result<Config> config = read_config(cli.printer_config);
   if (!config) return fail(std::move(config.error()));
-  facts.printer = config->printer;
+  facts.printer = ConfiguredPrinter{config->printer.ip_addr,
+                                    !config->printer.api_key.empty()};
   if (is_terminal(STDERR_FILENO))
     facts.config_mode = regular_file_mode(cli.printer_config);
   if (!accept_model(*config)) {
@@ -120,12 +121,22 @@ int real_main(int argc, const char* const* argv) {
   }
   const Cli cli = std::move(std::get<Cli>(parsed));
 
-  LineOutput out(STDOUT_FILENO);
+  // On a terminal the printer's text is shown with its controls escaped; to
+  // a pipe or a file it goes byte for byte.
+  LineOutput out(STDOUT_FILENO, is_terminal(STDOUT_FILENO));
   StatusLine status_line(STDERR_FILENO, std::getenv("TERM"));
   RunFacts facts;
   facts.config_path = cli.printer_config;
-  if (const auto* load = std::get_if<LoadCommand>(&cli.command))
-    facts.upload_path = load->filepath;
+  std::visit(
+      Overloaded{
+          [&](const InfoCommand&) { facts.command = CommandKind::kInfo; },
+          [&](const LoadCommand& load) {
+            facts.command = CommandKind::kLoad;
+            facts.upload_path = load.filepath;
+          },
+          [&](const PrintCommand&) { facts.command = CommandKind::kPrint; },
+      },
+      cli.command);
   Status status = run(cli, out, status_line, facts);
   status_line.erase();
   out.flush();

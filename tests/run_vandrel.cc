@@ -65,6 +65,24 @@ std::vector<std::string> wrapper_words() {
   return words;
 }
 
+// Opens a pseudo-terminal of `columns` columns: fds[0] its master side, fds[1]
+// the child's terminal, with no output processing, so that a line feed
+// arrives as it was written.
+void open_terminal(int fds[2], unsigned short columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  if (openpty(&fds[0], &fds[1], nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  }
+  termios modes{};
+  tcgetattr(fds[1], &modes);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(fds[1], TCSANOW, &modes);
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+}
+
 // Spawns `program` (looked up in PATH when it has no slash) with `argv` and
 // collects what it writes until it ends or `timeout` passes.
 RunResult spawn_and_wait(const std::string& program,
@@ -76,9 +94,12 @@ RunResult spawn_and_wait(const std::string& program,
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(rss_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
-  const bool captured = options.stdout_target == StdoutTarget::kCaptured;
-  if ((captured || options.stdout_target == StdoutTarget::kReaderGone) &&
-      pipe2(out_pipe, O_CLOEXEC) != 0) {
+  const bool captured = options.stdout_target == StdoutTarget::kCaptured ||
+                        options.stdout_target == StdoutTarget::kTerminal;
+  if (options.stdout_target == StdoutTarget::kTerminal) {
+    open_terminal(out_pipe, options.terminal_columns);
+  } else if ((captured || options.stdout_target == StdoutTarget::kReaderGone) &&
+             pipe2(out_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   if (options.stdout_target == StdoutTarget::kReaderGone) {
@@ -86,21 +107,7 @@ RunResult spawn_and_wait(const std::string& program,
     out_pipe[0] = -1;
   }
   if (options.stderr_terminal) {
-    // err_pipe[0] is the terminal's master side, err_pipe[1] the child's
-    // terminal.
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = options.terminal_columns;
-    if (openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-    }
-    // No output processing, so that a line feed arrives as it was written.
-    termios modes{};
-    tcgetattr(err_pipe[1], &modes);
-    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(err_pipe[1], TCSANOW, &modes);
-    fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);
-    fcntl(err_pipe[1], F_SETFD, FD_CLOEXEC);
+    open_terminal(err_pipe, options.terminal_columns);
   } else if (pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
@@ -110,6 +117,7 @@ RunResult spawn_and_wait(const std::string& program,
   switch (options.stdout_target) {
     case StdoutTarget::kCaptured:
     case StdoutTarget::kReaderGone:
+    case StdoutTarget::kTerminal:
       posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
       break;
     case StdoutTarget::kClosed:

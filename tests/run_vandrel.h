@@ -18,6 +18,7 @@ enum class StdoutTarget {
   kClosed,      // no descriptor 1 at all, as after `>&-`
   kFull,        // /dev/full: every write fails with ENOSPC
   kReaderGone,  // a pipe whose read end is already closed: EPIPE, SIGPIPE
+  kTerminal,    // a pseudo-terminal read into RunResult::out as it arrived
 };
 
 // A signal sent to the child's process group once standard error holds

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "base/escape.h"
+
 namespace vandrel {
 
 void LineOutput::write(std::string_view text) {
@@ -26,8 +28,10 @@ void LineOutput::write(std::string_view text) {
 void LineOutput::write_line(std::string_view text) {
   // A short line goes out in one write; a long one is written from where it
   // lies, then its line feed.
+  // Escaped, it goes out as one line too, so that no character is split
+  // between two writes.
   constexpr std::size_t kCopyBelow = 64 * 1024;
-  if (text.size() < kCopyBelow) {
+  if (text.size() < kCopyBelow || escaped_) {
     write(std::string(text) + "\n");
     return;
   }
@@ -43,7 +47,9 @@ void LineOutput::flush() {
 }
 
 void LineOutput::write_out(std::string_view bytes) {
-  if (error_ == 0) error_ = write_all(fd_, bytes);
+  if (error_ != 0) return;
+  error_ = escaped_ ? write_all(fd_, escape_controls(bytes, LineBreaks::kKept))
+                    : write_all(fd_, bytes);
 }
 
 int write_all(int fd, std::string_view bytes) {

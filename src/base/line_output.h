@@ -15,7 +15,12 @@ int write_all(int fd, std::string_view bytes);
 
 class LineOutput {
  public:
-  explicit LineOutput(int fd) : fd_(fd) {}
+  // With `escaped`, for a person at a terminal, every control character but
+  // the line feed and the tab (and whatever escape_controls escapes) goes out
+  // escaped, so that the printer's text cannot act on the terminal; without
+  // it the bytes go out as they are.
+  explicit LineOutput(int fd, bool escaped = false)
+      : fd_(fd), escaped_(escaped) {}
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
   // Writes out a last line that has no line feed.
@@ -26,7 +31,7 @@ class LineOutput {
   void write(std::string_view text);
 
   // Writes `text` and a line feed, without copying `text` (a printer's reply
-  // may be tens of megabytes).
+  // may be tens of megabytes) unless it is escaped.
   void write_line(std::string_view text);
 
   // Writes out what is pending, complete line or not.
@@ -42,6 +47,7 @@ class LineOutput {
   void write_out(std::string_view bytes);
 
   int fd_;
+  bool escaped_;
   int error_ = 0;
   std::string pending_;
 };
