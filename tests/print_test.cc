@@ -216,8 +216,9 @@ TEST_F(PrintTimeoutSlow, NoReplyHeadWithin30Seconds) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, send_failure(printer_.address()) +
                             "timed out: no reply head within 30 s)\n");
-  // curl's progress callback, which keeps the time, runs about once a second;
-  // the upper bound leaves room for a slow start and is still far from 60 s.
+  // The phase ends when it runs out (deadlines_test.cc shows that no wait
+  // outlasts it); the upper bound leaves room for a slow start and is still
+  // far from 60 s.
   EXPECT_GE(result.elapsed, seconds(30));
   EXPECT_LT(result.elapsed, seconds(40));
 }

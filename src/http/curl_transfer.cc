@@ -26,7 +26,8 @@ constexpr std::size_t kDefaultUploadBuffer = 64 * 1024;
 constexpr long kLargeUploadBuffer = 2 * 1024 * 1024;
 
 // How often the observer hears from a request whose phase does not change,
-// and so the longest wait for the sockets between two looks.
+// and so the longest wait for the sockets between two looks (shorter when a
+// phase runs out sooner).
 constexpr auto kObserveInterval = std::chrono::milliseconds(200);
 
 const char* method_name(HttpMethod method) {
@@ -109,8 +110,8 @@ int on_upload_seek(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
-// curl calls this at least once a second, also while the line is silent; the
-// two phases are therefore kept to within about a second.
+// curl calls this while it runs the transfer, at least once a second; on a
+// silent line the loop in perform() ends a phase on time by itself.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& transfer = *static_cast<Transfer*>(user);
   transfer.expired =
@@ -288,9 +289,20 @@ CURLcode perform(CURLM* multi, CURL* easy, Transfer& transfer) {
     }
     if (!done && code == CURLM_OK) {
       observe(easy, transfer, false);
-      code =
-          curl_multi_poll(multi, nullptr, 0,
-                          static_cast<int>(kObserveInterval.count()), nullptr);
+      const std::chrono::milliseconds wait = transfer.deadlines.wait_limit(
+          Clock::now(), transfer.head_arrived, kObserveInterval);
+      code = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()),
+                             nullptr);
+    }
+    // A phase that ran out during the wait ends the transfer now: curl calls
+    // the progress callback, which looks too, only when it next runs it.
+    if (!done && code == CURLM_OK) {
+      transfer.expired =
+          transfer.deadlines.expired(Clock::now(), transfer.head_arrived);
+      if (transfer.expired != Deadlines::Expired::kNone) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        done = true;
+      }
     }
     if (code != CURLM_OK) {
       std::snprintf(transfer.error, sizeof transfer.error, "%s",

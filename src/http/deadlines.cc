@@ -42,6 +42,14 @@ milliseconds Deadlines::time_left(
                   std::chrono::duration_cast<milliseconds>(deadline - now));
 }
 
+milliseconds Deadlines::wait_limit(
+    Clock::time_point now, std::optional<Clock::time_point> head_arrived,
+    milliseconds longest) const {
+  if (!two_phases()) return longest;
+  // time_left rounds down, so the wait never outlasts the phase.
+  return std::min(longest, time_left(now, head_arrived));
+}
+
 milliseconds Deadlines::curl_timeout(Clock::time_point now) const {
   const Clock::time_point deadline = whole_ ? whole_deadline_ : head_deadline_;
   return std::max(milliseconds(1),

@@ -48,6 +48,14 @@ class Deadlines {
       Clock::time_point now,
       std::optional<Clock::time_point> head_arrived) const;
 
+  // The longest that a wait at `now` may last: `longest`, or less so as to
+  // end by the time the current phase runs out, which only this client
+  // watches; zero once it has run out. A request's own time-out is curl's,
+  // whose timer ends a wait by itself.
+  std::chrono::milliseconds wait_limit(
+      Clock::time_point now, std::optional<Clock::time_point> head_arrived,
+      std::chrono::milliseconds longest) const;
+
   // The time left at `now` for what curl bounds by itself: the whole exchange
   // of a request with a time-out of its own, else resolving and connecting,
   // which belong to the wait for the head. At least 1 ms, since curl takes 0

@@ -41,6 +41,45 @@ TEST(DeadlinesTest, OwnTimeoutBoundsTheWholeExchange) {
             seconds(10));
 }
 
+TEST(DeadlinesTest, AWaitEndsByTheEndOfThePhase) {
+  using std::chrono::microseconds;
+  const Deadlines::Clock::time_point t0{};
+  const Deadlines deadlines({seconds(30), seconds(30)}, std::nullopt, t0);
+  const milliseconds longest(200);
+  const auto head = t0 + seconds(5);
+  struct Case {
+    Deadlines::Clock::time_point now;
+    std::optional<Deadlines::Clock::time_point> head_arrived;
+    milliseconds wait;
+  };
+  const Case cases[] = {
+      {t0, std::nullopt, longest},
+      {t0 + milliseconds(29800), std::nullopt, longest},
+      {t0 + milliseconds(29900), std::nullopt, milliseconds(100)},
+      {t0 + microseconds(29999500), std::nullopt, milliseconds(0)},
+      {t0 + seconds(30), std::nullopt, milliseconds(0)},
+      {t0 + seconds(31), std::nullopt, milliseconds(0)},
+      // After the head, the body's phase counts from its arrival.
+      {t0 + seconds(31), head, longest},
+      {t0 + milliseconds(34950), head, milliseconds(50)},
+      {t0 + seconds(35), head, milliseconds(0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(deadlines.wait_limit(c.now, c.head_arrived, longest), c.wait)
+        << (c.now - t0).count();
+  }
+  // However near the end, a wait never reaches past it.
+  for (auto now = t0 + milliseconds(29700); now <= t0 + seconds(30);
+       now += microseconds(1300)) {
+    EXPECT_LE(now + deadlines.wait_limit(now, std::nullopt, longest),
+              t0 + seconds(30))
+        << (now - t0).count();
+  }
+  // A request's own time-out is curl's to keep.
+  const Deadlines own({seconds(30), seconds(30)}, seconds(60), t0);
+  EXPECT_EQ(own.wait_limit(t0 + seconds(59), std::nullopt, longest), longest);
+}
+
 TEST(DeadlinesTest, DescribeDuration) {
   EXPECT_EQ(describe_duration(seconds(30)), "30 s");
   EXPECT_EQ(describe_duration(milliseconds(1500)), "1500 ms");
