@@ -32,6 +32,42 @@ class HttpClientDefaults : public ::testing::Test {
         {"-p", dir_.write_config(api_key, ip_addr), "print", kFileId}, options);
   }
 
+  // A print whose requests' targets are checked: to the printer's address
+  // and `ip_suffix`, through `proxy` when `proxied`. The request for
+  // `redirected` is answered with a redirect to `location` when there is
+  // one; every other with "done".
+  struct TargetCase {
+    std::string ip_suffix;
+    std::optional<std::string> location;
+    bool proxied;
+    std::vector<std::string> targets;  // of the requests, in order
+  };
+  void expect_targets(const TargetCase& c, FakePrinter& proxy,
+                      const std::string& redirected) {
+    const std::string context = c.ip_suffix + " " + c.location.value_or("") +
+                                (c.proxied ? " (proxied)" : "");
+    FakePrinter& receiver = c.proxied ? proxy : printer_;
+    std::vector<Reply> replies;
+    if (c.location) replies.push_back(Reply::redirect(307, *c.location));
+    replies.push_back(Reply::text(200, "done"));
+    receiver.on("POST", "*", Reply::text(200, "done"));
+    receiver.on("POST", redirected, replies);
+    const auto before = receiver.requests().size();
+    RunOptions options;
+    if (c.proxied) options.env = {{"http_proxy", "http://" + proxy.address()}};
+    const RunResult result =
+        print("key", printer_.address() + c.ip_suffix, options);
+    EXPECT_EQ(result.status, 0) << context << ": " << result.err;
+    EXPECT_EQ(result.out, "done\n") << context;
+    const auto requests = receiver.requests();
+    ASSERT_EQ(requests.size(), before + c.targets.size()) << context;
+    for (std::size_t i = 0; i < c.targets.size(); ++i) {
+      EXPECT_EQ(requests[before + i].request_line,
+                "POST " + c.targets[i] + " HTTP/1.1")
+          << context;
+    }
+  }
+
   TempDir dir_;
   FakePrinter printer_;
 };
@@ -58,6 +94,8 @@ TEST_F(HttpClientDefaults, ProxyVariablesInBothCases) {
       {{{"https_proxy", via}}, false},
       {{{"HTTPS_PROXY", via}}, false},
       {{{"http_proxy", via}, {"no_proxy", "127.0.0.1"}}, false},
+      {{{"http_proxy", via}, {"no_proxy", "printer.invalid, 127.0.0.0/8"}},
+       false},
       {{{"HTTP_PROXY", via}, {"NO_PROXY", "127.0.0.1"}}, false},
       {{{"ALL_PROXY", via}, {"NO_PROXY", "*"}}, false},
       // Run by a CGI web server, HTTP_PROXY is a request's "Proxy" header.
@@ -186,15 +224,8 @@ TEST_F(HttpClientDefaults, FollowsNineRedirectsAndFailsOnTheTenth) {
 // the URL Standard parses each of them.
 TEST_F(HttpClientDefaults, AnEmptyQueryKeepsItsQuestionMark) {
   FakePrinter proxy;
-  const std::string address = printer_.address();
-  const std::string absolute = "http://" + address;
-  struct Case {
-    std::string ip_suffix;                // after the printer's address
-    std::optional<std::string> location;  // where the first reply redirects
-    bool proxied;
-    std::vector<std::string> targets;  // of the requests, in order
-  };
-  const Case cases[] = {
+  const std::string absolute = "http://" + printer_.address();
+  const TargetCase cases[] = {
       // "http://ADDR?#/api/..." has the path "/", an empty query and the API
       // path as its fragment.
       {"?#", std::nullopt, false, {"/?"}},
@@ -209,29 +240,7 @@ TEST_F(HttpClientDefaults, AnEmptyQueryKeepsItsQuestionMark) {
       {"", "/moved?a", false, {kPath, "/moved?a"}},
       {"", "/moved#?", false, {kPath, "/moved"}},
   };
-  for (const Case& c : cases) {
-    const std::string context = c.ip_suffix + " " + c.location.value_or("") +
-                                (c.proxied ? " (proxied)" : "");
-    FakePrinter& receiver = c.proxied ? proxy : printer_;
-    std::vector<Reply> replies;
-    if (c.location) replies.push_back(Reply::redirect(307, *c.location));
-    replies.push_back(Reply::text(200, "done"));
-    receiver.on("POST", "*", Reply::text(200, "done"));
-    receiver.on("POST", kPath, replies);
-    const auto before = receiver.requests().size();
-    RunOptions options;
-    if (c.proxied) options.env = {{"http_proxy", "http://" + proxy.address()}};
-    const RunResult result = print("key", address + c.ip_suffix, options);
-    EXPECT_EQ(result.status, 0) << context << ": " << result.err;
-    EXPECT_EQ(result.out, "done\n") << context;
-    const auto requests = receiver.requests();
-    ASSERT_EQ(requests.size(), before + c.targets.size()) << context;
-    for (std::size_t i = 0; i < c.targets.size(); ++i) {
-      EXPECT_EQ(requests[before + i].request_line,
-                "POST " + c.targets[i] + " HTTP/1.1")
-          << context;
-    }
-  }
+  for (const TargetCase& c : cases) expect_targets(c, proxy, kPath);
 }
 
 // The URL Standard allows the sub-delimiters ("!$&'()*+,;=") and a few more
@@ -306,6 +315,71 @@ TEST_F(HttpClientDefaults,
             "Error: HttpError(error building request for http://a$b:8080/x" +
                 refused);
   EXPECT_EQ(printer_.requests().size(), 1u);
+}
+
+// The request target is the URL Standard's serialization byte for byte: the
+// hex digits of percent-encoding in the case that the Standard gives them
+// (upper case where it encodes, as written where it keeps them), directly,
+// through a proxy and after a relative redirect.
+TEST_F(HttpClientDefaults, TheTargetGoesOutAsTheUrlStandardSerializesIt) {
+  FakePrinter proxy;
+  const std::string absolute = "http://" + printer_.address();
+  const std::string file =
+      "/api/v1/files/usb/5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
+  const TargetCase cases[] = {
+      {"/\xc3\xa4", std::nullopt, false, {"/%C3%A4" + file + ".bgcode"}},
+      {"/\xc3\xa4",
+       std::nullopt,
+       true,
+       {absolute + "/%C3%A4" + file + ".bgcode"}},
+      {"/%c3%a4", std::nullopt, false, {"/%c3%a4" + file + ".bgcode"}},
+      {"/%7e%7E",
+       std::nullopt,
+       true,
+       {absolute + "/%7e%7E" + file + ".bgcode"}},
+      {"/x?q=\xc3\xa4#", std::nullopt, false, {"/x?q=%C3%A4"}},
+      {"/x?q=%c3#", std::nullopt, true, {absolute + "/x?q=%c3"}},
+      {"/\xc3\xa4",
+       "moved",
+       false,
+       {"/%C3%A4" + file + ".bgcode", "/%C3%A4/api/v1/files/usb/moved"}},
+      {"/\xc3\xa4",
+       "/%c3%a4/x%C3",
+       true,
+       {absolute + "/%C3%A4" + file + ".bgcode", absolute + "/%c3%a4/x%C3"}},
+  };
+  for (const TargetCase& c : cases)
+    expect_targets(c, proxy, "/%C3%A4" + file + ".bgcode");
+}
+
+// Port 0, which the URL Standard takes, is refused before anything is sent,
+// with the reason; a proxy would not be asked either.
+TEST_F(HttpClientDefaults, PortZeroFailsBeforeAnythingIsSent) {
+  FakePrinter proxy;
+  struct Case {
+    std::string ip_addr;
+    bool proxied;
+    std::string url;  // as the error line shows it
+  };
+  const Case cases[] = {
+      {"127.0.0.1:0", false, "http://127.0.0.1:0"},
+      {"127.0.0.1:00000", false, "http://127.0.0.1:0"},
+      {"name:secret@127.0.0.1:0", false, "http://127.0.0.1:0"},
+      {"printer.invalid:0", true, "http://printer.invalid:0"},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    if (c.proxied) options.env = {{"http_proxy", "http://" + proxy.address()}};
+    const RunResult result = print("key", c.ip_addr, options);
+    EXPECT_EQ(result.status, 1) << c.ip_addr;
+    EXPECT_EQ(result.out, "") << c.ip_addr;
+    EXPECT_EQ(result.err, "Error: HttpError(error building request for " +
+                              c.url + kPath +
+                              ": the port is 0, which no connection can be "
+                              "made to)\n")
+        << c.ip_addr;
+  }
+  EXPECT_EQ(proxy.connection_count(), 0u);
 }
 
 TEST_F(HttpClientDefaults, BodyPastTheCapFails) {

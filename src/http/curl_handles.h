@@ -39,7 +39,8 @@ using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 // is out of memory.
 bool append(CurlList& list, const std::string& line);
 
-// `url` as curl takes it, part by part. Returns why curl cannot take it.
+// `url` as curl takes it, without its user information and fragment.
+// Returns why curl cannot take it: a host that curl refuses, or port 0.
 tl::expected<CurlUrl, std::string> curl_url_for(const Url& url);
 
 }  // namespace vandrel

@@ -42,6 +42,11 @@ const char* method_name(HttpMethod method) {
   return "GET";
 }
 
+// The path and query of `url`: the target of a request made to its origin.
+std::string origin_form(const Url& url) {
+  return url.query ? url.path + "?" + *url.query : url.path;
+}
+
 // "host:port" of `url`, the port written out also when it is the scheme's
 // default.
 std::string address_of(const Url& url) {
@@ -161,8 +166,9 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
                          Transfer& transfer) {
   // The environment is read here and handed to curl explicitly, so that
   // both cases of every variable count (curl on its own ignores HTTP_PROXY).
-  const ProxyChoice proxy = choose_proxy(
+  ProxyChoice proxy = choose_proxy(
       hop.url.scheme, [](const char* name) { return std::getenv(name); });
+  if (bypasses_proxy(proxy.no_proxy, hop.url.host)) proxy.proxy.clear();
   transfer.proxied = !proxy.proxy.empty();
 
   // A reset keeps the connection cache, so the next request of the run
@@ -179,7 +185,15 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
   options.set(CURLOPT_HTTPHEADER, headers.get());
   options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
   options.set(CURLOPT_PROXY, proxy.proxy.c_str());
-  options.set(CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+  options.set(CURLOPT_NOPROXY, "");  // matched above
+  // The target as the URL Standard serializes it, byte for byte: curl would
+  // write it from its URL handle, which leaves out an empty query ("?"
+  // alone) in the absolute form and, in later versions, in the origin form.
+  // An https request through a proxy goes in a tunnel, in origin form.
+  const std::string target = transfer.proxied && hop.url.scheme == "http"
+                                 ? hop.url.serialize_for_request()
+                                 : origin_form(hop.url);
+  options.set(CURLOPT_REQUEST_TARGET, target.c_str());
   options.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   options.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t{kMaxReplyBody});
   options.set(CURLOPT_HEADERFUNCTION, on_header);

@@ -1,7 +1,8 @@
 // The proxy for a request as the usual environment variables choose it:
 // http_proxy, https_proxy, all_proxy and no_proxy, each also in upper case,
 // the lower-case name first; under a CGI web server, upper-case HTTP_PROXY is
-// not the user's (see choose_proxy).
+// not the user's (see choose_proxy). The client matches no_proxy itself, so
+// that it knows whether a request goes through the proxy before it is sent.
 #ifndef VANDREL_HTTP_PROXY_ENV_H_
 #define VANDREL_HTTP_PROXY_ENV_H_
 
@@ -26,6 +27,14 @@ using EnvLookup = std::function<const char*(const char* name)>;
 // request's "Proxy" header, so that whoever sends the request would choose
 // the proxy and receive the API key.
 ProxyChoice choose_proxy(std::string_view scheme, const EnvLookup& lookup);
+
+// True when `no_proxy` says that `host` (as a URL serializes it: a lower-case
+// domain, dotted IPv4 or [IPv6]) is reached without the proxy. The list is
+// split at commas and blanks; "*" matches every host; a domain entry matches
+// the host itself and the names under it, a leading dot and ASCII case aside;
+// an address entry, or one in CIDR form ("10.0.0.0/8", "fd00::/8"), matches a
+// host that is such an address. Names are not resolved.
+bool bypasses_proxy(std::string_view no_proxy, std::string_view host);
 
 }  // namespace vandrel
 

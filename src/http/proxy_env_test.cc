@@ -106,5 +106,59 @@ TEST(ChooseProxy, Table) {
   }
 }
 
+TEST(BypassesProxy, Table) {
+  struct Case {
+    std::string_view no_proxy;
+    std::string_view host;
+    bool bypassed;
+  };
+  const Case cases[] = {
+      {"", "printer.local", false},
+      {"*", "printer.local", true},
+      {"*", "[::1]", true},
+      {"printer.local", "printer.local", true},
+      {"PRINTER.local", "printer.local", true},
+      {".printer.local", "printer.local", true},
+      {"printer.local.", "printer.local", true},
+      {"printer.local", "printer.local.", true},
+      {"local", "printer.local", true},
+      {".local", "printer.local", true},
+      {"ter.local", "printer.local", false},
+      {"printer.local", "local", false},
+      {"printer.invalid", "printer.local", false},
+      // Lists: commas and blanks, empty entries skipped.
+      {"a.example, printer.local", "printer.local", true},
+      {"a.example,,b.example printer.local", "printer.local", true},
+      {"a.example,b.example", "printer.local", false},
+      // "*" only alone.
+      {"*.local", "printer.local", false},
+      // Addresses by value, and in CIDR form.
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.2", "127.0.0.1", false},
+      {"127.0.0.0/8", "127.0.0.1", true},
+      {"10.0.0.0/8", "127.0.0.1", false},
+      {"0.0.0.0/0", "192.0.2.1", true},
+      {"192.168.1.0/24", "192.168.1.20", true},
+      {"192.168.1.0/24", "192.168.2.20", false},
+      {"127.0.0.1/33", "127.0.0.1", false},
+      {"127.0.0.1/", "127.0.0.1", false},
+      {"::1", "[::1]", true},
+      {"[::1]", "[::1]", true},
+      {"0:0::1", "[::1]", true},
+      {"fd00::/8", "[fd12::5]", true},
+      {"fd00::/8", "[fe80::1]", false},
+      {"127.0.0.1", "[::1]", false},
+      {"::1", "127.0.0.1", false},
+      // A name is not resolved, nor matched against an address.
+      {"localhost", "127.0.0.1", false},
+      {"0.1", "127.0.0.1", false},
+      {"127.0.0.1", "127.0.0.1.example", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bypasses_proxy(c.no_proxy, c.host), c.bypassed)
+        << c.no_proxy << " for " << c.host;
+  }
+}
+
 }  // namespace
 }  // namespace vandrel
