@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "printer_fixtures.h"
 
 namespace {
@@ -125,10 +126,6 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The value of header `name` (lower case) in `head`, or empty.
 std::string_view header_value(std::string_view head, std::string_view name) {
   std::size_t line_start = head.find("\r\n");
@@ -139,9 +136,8 @@ std::string_view header_value(std::string_view head, std::string_view name) {
         line_start, line_end == std::string_view::npos ? std::string_view::npos
                                                        : line_end - line_start);
     const std::size_t colon = line.find(':');
-    if (colon == name.size() &&
-        std::equal(name.begin(), name.end(), line.begin(),
-                   [](char a, char b) { return a == lower(b); })) {
+    if (colon != std::string_view::npos &&
+        vandrel::equals_ignoring_ascii_case(line.substr(0, colon), name)) {
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
         value.remove_prefix(1);

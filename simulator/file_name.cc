@@ -4,15 +4,10 @@
 
 #include <array>
 
+#include "base/ascii.h"
+
 namespace vandrel::sim {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The length of the well-formed UTF-8 character at `text[at]`, 0 when there
 // is none (overlong forms, surrogates and values past U+10FFFF included).
@@ -41,10 +36,6 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 std::optional<std::string> decode_file_name(std::string_view segment) {
@@ -55,8 +46,8 @@ std::optional<std::string> decode_file_name(std::string_view segment) {
       continue;
     }
     if (i + 2 >= segment.size()) return std::nullopt;
-    const int high = hex_value(segment[i + 1]);
-    const int low = hex_value(segment[i + 2]);
+    const int high = hex_digit_value(segment[i + 1]);
+    const int low = hex_digit_value(segment[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     name += static_cast<char>(high * 16 + low);
     i += 2;
@@ -77,8 +68,7 @@ bool is_print_file_name(std::string_view name) {
       ".g", ".gc", ".gco", ".gcode", ".bgc", ".bgcode"};
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  std::string extension;
-  for (const char c : name.substr(dot)) extension += lower(c);
+  const std::string extension = ascii_lower(name.substr(dot));
   for (const auto known : kExtensions)
     if (extension == known) return true;
   return false;

@@ -7,24 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
+#include "base/ascii.h"
 #include "fnv1a.h"
 
 namespace vandrel::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return lower(x) == lower(y);
-  });
-}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -45,22 +36,6 @@ std::vector<std::string_view> list_elements(std::string_view value) {
     value.remove_prefix(comma + 1);
   }
   return elements;
-}
-
-bool is_token_char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-         (c >= 'A' && c <= 'Z') || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_token(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char);
 }
 
 // The path of a request target: origin form "/a?b" gives "/a", absolute form
@@ -84,7 +59,7 @@ std::string target_path(std::string_view target) {
 
 std::optional<std::string> HttpRequest::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (equals_ignoring_case(h.name, name)) return h.value;
+    if (equals_ignoring_ascii_case(h.name, name)) return h.value;
   return std::nullopt;
 }
 
@@ -92,7 +67,7 @@ std::vector<std::string> HttpRequest::header_values(
     std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& h : headers)
-    if (equals_ignoring_case(h.name, name)) values.push_back(h.value);
+    if (equals_ignoring_ascii_case(h.name, name)) values.push_back(h.value);
   return values;
 }
 
@@ -100,9 +75,9 @@ bool HttpRequest::wants_close() const {
   bool asks_close = false, asks_keep_alive = false;
   for (const auto& value : header_values("Connection")) {
     for (const auto option : list_elements(value)) {
-      asks_close = asks_close || equals_ignoring_case(option, "close");
+      asks_close = asks_close || equals_ignoring_ascii_case(option, "close");
       asks_keep_alive =
-          asks_keep_alive || equals_ignoring_case(option, "keep-alive");
+          asks_keep_alive || equals_ignoring_ascii_case(option, "keep-alive");
     }
   }
   return asks_close || (version == "HTTP/1.0" && !asks_keep_alive);
@@ -153,11 +128,11 @@ ReadEnd RequestReader::read(HttpRequest& request, const HeadCallback& on_head) {
   request.method = line.substr(0, first_space);
   request.target = line.substr(first_space + 1, last_space - first_space - 1);
   request.version = line.substr(last_space + 1);
-  if (!is_token(request.method) || request.target.empty() ||
+  if (!is_http_token(request.method) || request.target.empty() ||
       request.target.find(' ') != std::string::npos ||
       request.version.size() != 8 ||
       request.version.compare(0, 7, "HTTP/1.") != 0 ||
-      request.version[7] < '0' || request.version[7] > '9') {
+      !is_ascii_digit(request.version[7])) {
     return ReadEnd::kBad;
   }
   request.path = target_path(request.target);
@@ -172,7 +147,7 @@ ReadEnd RequestReader::read(HttpRequest& request, const HeadCallback& on_head) {
     // (obsolete folding); HTTP/1.1 lets a server refuse it, and its name
     // fails the token check here.
     const auto colon = line.find(':');
-    if (colon == std::string::npos || !is_token(line.substr(0, colon)))
+    if (colon == std::string::npos || !is_http_token(line.substr(0, colon)))
       return ReadEnd::kBad;
     request.headers.push_back(
         {line.substr(0, colon),
@@ -186,7 +161,8 @@ ReadEnd RequestReader::read_body(HttpRequest& request, BodyConsumer consumer) {
   const auto codings = request.header_values("Transfer-Encoding");
   if (!codings.empty()) {
     const auto elements = list_elements(codings.back());
-    if (elements.empty() || !equals_ignoring_case(elements.back(), "chunked"))
+    if (elements.empty() ||
+        !equals_ignoring_ascii_case(elements.back(), "chunked"))
       return ReadEnd::kBad;
     request.chunked = true;
     return read_chunks(request, sink);
@@ -196,8 +172,7 @@ ReadEnd RequestReader::read_body(HttpRequest& request, BodyConsumer consumer) {
     for (const auto element : list_elements(value)) {
       std::uint64_t parsed = 0;
       if (element.size() > 18 ||
-          !std::all_of(element.begin(), element.end(),
-                       [](char c) { return c >= '0' && c <= '9'; })) {
+          !std::all_of(element.begin(), element.end(), is_ascii_digit)) {
         return ReadEnd::kBad;
       }
       for (const char digit : element)
@@ -219,7 +194,7 @@ ReadEnd RequestReader::read_chunks(HttpRequest& request, BodySink& sink) {
     std::uint64_t size = 0;
     if (size_text.empty() || size_text.size() > 15) return ReadEnd::kBad;
     for (const char digit : size_text) {
-      const int value = hex_value(digit);
+      const int value = hex_digit_value(digit);
       if (value < 0) return ReadEnd::kBad;
       size = size * 16 + static_cast<std::uint64_t>(value);
     }
