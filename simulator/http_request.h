@@ -43,6 +43,10 @@ struct HttpRequest {
   std::size_t index_on_connection = 0;  // which request on it, from 0
   std::chrono::steady_clock::time_point started;   // its first byte arrived
   std::chrono::steady_clock::time_point received;  // its last byte arrived
+  // True once the client has closed or reset the connection or shut down its
+  // sending side, and once the server has closed it; callable from any thread
+  // for as long as it is kept. Empty for a request from no connection.
+  std::function<bool()> client_gone;
 
   // The value of the first header named `name` (compared without case), or
   // nullopt when there is none.

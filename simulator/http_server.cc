@@ -18,8 +18,36 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace vandrel::sim {
+
+// The part of a connection that other threads may look at: whether its client
+// has gone. The socket is polled under the mutex, and the connection's thread
+// forgets it under the mutex before closing it, so that no other thread polls
+// a descriptor that was closed or that a new connection got.
+class ClientLink {
+ public:
+  explicit ClientLink(int fd) : fd_(fd) {}
+
+  bool client_gone() {
+    const std::lock_guard lock(mutex_);
+    if (fd_ < 0) return true;
+    // POLLRDHUP: the client's FIN arrived, even with body bytes still unread.
+    pollfd watch = {fd_, POLLRDHUP, 0};
+    return poll(&watch, 1, 0) > 0 &&
+           (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  }
+
+  void forget() {
+    const std::lock_guard lock(mutex_);
+    fd_ = -1;
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+};
 
 struct HttpServer::Connection {
   int fd = -1;
@@ -38,6 +66,9 @@ constexpr std::string_view kBadRequest =
 constexpr std::string_view kHeadTooLarge =
     "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: "
     "0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view kNoThread =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: "
+    "close\r\n\r\n";
 
 // Fills `address` from a loopback literal; false for anything else.
 bool loopback_address(const std::string& host, sockaddr_storage& address,
@@ -142,8 +173,7 @@ void ReplyWriter::close() {
   char scratch[4096];
   while (recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
   }
-  ::close(fd_);
-  fd_ = -1;
+  close_socket();
 }
 
 void ReplyWriter::reset() {
@@ -159,6 +189,11 @@ void ReplyWriter::reset() {
   const linger abort_on_close = {1, 0};
   setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort_on_close,
              sizeof abort_on_close);
+  close_socket();
+}
+
+void ReplyWriter::close_socket() {
+  if (link_) link_->forget();
   ::close(fd_);
   fd_ = -1;
 }
@@ -203,8 +238,13 @@ tl::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::start(
   server->port_ = bound_port(server->listen_fd_);
   if (pipe2(server->stop_pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
     return tl::unexpected(os_error("pipe"));
-  server->accept_thread_ =
-      std::thread([raw = server.get()] { raw->accept_loop(); });
+  try {
+    server->accept_thread_ =
+        std::thread([raw = server.get()] { raw->accept_loop(); });
+  } catch (const std::system_error& error) {
+    return tl::unexpected(std::string("cannot start a thread: ") +
+                          error.what());
+  }
   return server;
 }
 
@@ -225,9 +265,7 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::address() const {
-  const bool v6 = options_.host.find(':') != std::string::npos;
-  return (v6 ? "[" + options_.host + "]" : options_.host) + ":" +
-         std::to_string(port_);
+  return authority(options_.host, port_);
 }
 
 void HttpServer::stop() {
@@ -276,10 +314,22 @@ void HttpServer::accept_loop() {
     Connection& connection = connections_.emplace_back();
     connection.fd = fd;
     connection.index = connection_count_.fetch_add(1);
-    connection.thread = std::thread([this, &connection] {
+    std::function<void()> body = [this, &connection] {
       serve(connection);
       connection.done.store(true);
-    });
+    };
+    try {
+      connection.thread = options_.start_thread
+                              ? options_.start_thread(std::move(body))
+                              : std::thread(std::move(body));
+    } catch (const std::system_error&) {
+      // Under a process limit: this one connection is refused, and the
+      // server goes on with the others, which free threads as they end.
+      connections_.pop_back();
+      ReplyWriter refusal(fd, stop_pipe_[0], nullptr);
+      refusal.write(kNoThread);
+      refusal.close();
+    }
   }
   // The listener goes before the connections do, so that a client of a
   // server that stopped by itself is refused, not left in the backlog.
@@ -289,7 +339,8 @@ void HttpServer::accept_loop() {
 }
 
 void HttpServer::serve(Connection& connection) {
-  ReplyWriter writer(connection.fd, stop_pipe_[0]);
+  const auto link = std::make_shared<ClientLink>(connection.fd);
+  ReplyWriter writer(connection.fd, stop_pipe_[0], link);
   RequestReader reader(connection.fd, stop_pipe_[0],
                        {options_.keep_body_bytes, options_.max_head_bytes,
                         options_.idle_timeout});
@@ -297,6 +348,7 @@ void HttpServer::serve(Connection& connection) {
     HttpRequest request;
     request.connection_index = connection.index;
     request.index_on_connection = index;
+    request.client_gone = [link] { return link->client_gone(); };
     // Released at the end of this iteration, however the request ended.
     std::shared_ptr<void> request_scope;
     bool answered = false;
@@ -340,6 +392,11 @@ void HttpServer::serve(Connection& connection) {
         break;
     }
   }
+}
+
+std::string authority(const std::string& host, std::uint16_t port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
 std::uint16_t unused_port(const std::string& host) {

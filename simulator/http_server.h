@@ -24,6 +24,8 @@
 
 namespace vandrel::sim {
 
+class ClientLink;
+
 // The handler's end of one connection, for writing one reply. Every wait
 // returns early when the server stops, so that no reply can keep it running.
 class ReplyWriter {
@@ -46,9 +48,13 @@ class ReplyWriter {
 
  private:
   friend class HttpServer;
-  ReplyWriter(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
+  ReplyWriter(int fd, int stop_fd, std::shared_ptr<ClientLink> link)
+      : fd_(fd), stop_fd_(stop_fd), link_(std::move(link)) {}
+  // Closes the socket once the link no longer lets other threads look at it.
+  void close_socket();
   int fd_;
   int stop_fd_;
+  std::shared_ptr<ClientLink> link_;  // null for a connection refused at once
 };
 
 // Called on a connection's thread for every request read in full (or cut
@@ -95,6 +101,11 @@ struct HttpServerOptions {
   std::string idle_reply;
   // A request head longer than this gets 431 and the connection is closed.
   std::size_t max_head_bytes = 64 * 1024;
+  // Starts the thread that serves a connection; throws std::system_error when
+  // it cannot, as std::thread (the default, when empty) does under a process
+  // limit. A connection whose thread cannot start gets 503 and is closed, and
+  // the server goes on accepting. Tests give one that fails.
+  std::function<std::thread(std::function<void()>)> start_thread;
 };
 
 // Listens on the given address from `start` until destruction. A
@@ -104,7 +115,7 @@ class HttpServer {
  public:
   // Binds and listens and starts the accept thread; returns the server, or a
   // message saying which step failed (an address that is no loopback literal,
-  // a host name that does not resolve, a port in use).
+  // a host name that does not resolve, a port in use, no thread).
   static tl::expected<std::unique_ptr<HttpServer>, std::string> start(
       HttpServerOptions options, HttpHandler handler,
       HeadHandler head_handler = nullptr);
@@ -151,6 +162,10 @@ class HttpServer {
   std::list<Connection> connections_;
   std::thread accept_thread_;
 };
+
+// "HOST:PORT", or "[HOST]:PORT" for an IPv6 literal: a host and port as they
+// go into an http URL.
+std::string authority(const std::string& host, std::uint16_t port);
 
 // Returns a TCP port on `host` on which nobody listens (bound and closed
 // again), for tests of a printer that does not answer; 0 when binding failed.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <system_error>
 
 #include "raw_client.h"
 
@@ -81,6 +83,69 @@ TEST(HttpServer, ReleasesTheRequestScopeOfARequestGivenUp) {
   EXPECT_EQ(client.read_until(), options.idle_reply);
   EXPECT_EQ(events.wait_for(2),
             (std::vector<std::string>{"head /f 0", "released"}));
+}
+
+// A connection whose thread cannot start, as under a process limit, gets 503
+// and is closed; the server goes on serving the connections after it.
+TEST(HttpServer, RefusesAConnectionWhoseThreadCannotStart) {
+  Events events;
+  HttpServerOptions options;
+  std::atomic<int> starts{0};
+  options.start_thread = [&starts](std::function<void()> body) {
+    if (starts.fetch_add(1) == 1) {
+      throw std::system_error(
+          std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    return std::thread(std::move(body));
+  };
+  const auto server = start_recording(events, options);
+  ASSERT_TRUE(server);
+  const std::string request = "GET /f HTTP/1.1\r\n\r\n";
+  RawClient before(server->port());
+  before.send_bytes(request);
+  EXPECT_EQ(before.read_until("\r\n\r\n"), "HTTP/1.1 204 No Content\r\n\r\n");
+  RawClient refused(server->port());
+  EXPECT_EQ(refused.read_until(),
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
+  RawClient after(server->port());
+  after.send_bytes(request);
+  EXPECT_EQ(after.read_until("\r\n\r\n"), "HTTP/1.1 204 No Content\r\n\r\n");
+  EXPECT_EQ(starts.load(), 3);
+  EXPECT_EQ(server->connection_count(), 3u);
+}
+
+// What a head handler keeps of HttpRequest::client_gone tells it, from its
+// own thread, when the client has gone: false while the client is there,
+// true once it has closed its end.
+TEST(HttpServer, TellsWhenTheClientOfARequestHasGone) {
+  std::mutex mutex;
+  std::function<bool()> client_gone;
+  Events events;
+  auto server = HttpServer::start(
+      {}, [](const HttpRequest&, ReplyWriter& writer) { writer.close(); },
+      [&](const HttpRequest& head) {
+        {
+          const std::lock_guard lock(mutex);
+          client_gone = head.client_gone;
+        }
+        events.add("head");
+        return HeadDecision{};
+      });
+  ASSERT_TRUE(server) << server.error();
+  const auto gone = [&] {
+    const std::lock_guard lock(mutex);
+    return client_gone();
+  };
+  RawClient client((*server)->port());
+  client.send_bytes("PUT /f HTTP/1.1\r\nContent-Length: 5\r\n\r\nhe");
+  ASSERT_EQ(events.wait_for(1).size(), 1u);
+  EXPECT_FALSE(gone());
+  client.shutdown_writes();
+  // The reply to the request cut short closes the connection; from then on
+  // the answer stays true.
+  EXPECT_EQ(client.read_until(), "");
+  EXPECT_TRUE(gone());
 }
 
 TEST(HttpServer, ListensOnAnyAddressWhenAllowed) {

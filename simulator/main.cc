@@ -99,9 +99,11 @@ int run(std::span<const char* const> args) {
   }
   auto simulator = Simulator::start(command_line.simulator, *storage);
   if (!simulator) {
-    write_all(STDERR_FILENO, "vandrel-printer-sim: cannot listen on " +
-                                 command_line.simulator.host + ": " +
-                                 simulator.error() + "\n");
+    write_all(STDERR_FILENO,
+              "vandrel-printer-sim: cannot listen on " +
+                  vandrel::sim::authority(command_line.simulator.host,
+                                          command_line.simulator.port) +
+                  ": " + simulator.error() + "\n");
     return 1;
   }
   write_all(STDOUT_FILENO, "listening on " + (*simulator)->address() + "\n");

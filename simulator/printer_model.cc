@@ -23,6 +23,10 @@ constexpr double kBedPrintTarget = 60.0;
 constexpr double kLayerHeight = 0.2;
 constexpr auto kLayerTime = std::chrono::seconds(20);
 constexpr double kMaxZHeight = 220.0;
+// How long an upload waits for the slot of one whose client has gone; that
+// one's thread frees it as soon as it has read what the client sent, so only
+// a stuck storage would take this long.
+constexpr auto kGoneUploadWait = std::chrono::seconds(10);
 
 constexpr std::string_view kStorageJson =
     R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
@@ -101,9 +105,17 @@ RequestStart PrinterModel::begin(const HttpRequest& head,
       head.target.size() > kMaxTargetLength)
     return {};
   const auto name = decode_file_name(head.path.substr(kFilesPrefix.size()));
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   refresh(now);
   if (!name || check_auth(head) || check_upload_head(head, *name)) return {};
+  if (upload_ && upload_->client_gone && upload_->client_gone()) {
+    // Its thread may not have seen the end of the connection yet: a client
+    // that gave up an upload and sends it again at once is not refused.
+    const std::weak_ptr<Upload> gone = upload_;
+    slot_freed_.wait_for(lock, kGoneUploadWait,
+                         [&] { return !upload_ || upload_ != gone.lock(); });
+    if (check_upload_head(head, *name)) return {};
+  }
   RequestStart start;
   if (upload_) {
     // Refused before its body comes, so that no number of uploads at once
@@ -111,12 +123,12 @@ RequestStart PrinterModel::begin(const HttpRequest& head,
     start.reply_now = another_upload_runs();
     return start;
   }
+  const RequestId request{head.connection_index, head.index_on_connection};
   upload_ = std::make_shared<Upload>(
-      Upload{{head.connection_index, head.index_on_connection},
-             storage_.begin_file(*name)});
-  start.scope = std::shared_ptr<void>(nullptr, [this](void*) {
+      Upload{request, storage_.begin_file(*name), head.client_gone});
+  start.scope = std::shared_ptr<void>(nullptr, [this, request](void*) {
     const std::lock_guard release_lock(mutex_);
-    upload_.reset();
+    release_slot(request);
   });
   // Bytes beyond the largest upload are not written; answer() refuses it.
   start.body = [upload = upload_, room = settings_.max_upload_bytes](
@@ -133,9 +145,16 @@ HttpReply PrinterModel::answer(const HttpRequest& request,
   std::unique_lock lock(mutex_);
   refresh(now);
   HttpReply reply = route(request, now, lock);
+  release_slot({request.connection_index, request.index_on_connection});
   // The printer closes the connection after every upload and print request.
   if (is_file_request(request)) reply.close = true;
   return reply;
+}
+
+void PrinterModel::release_slot(RequestId request) {
+  if (!upload_ || upload_->request != request) return;
+  upload_.reset();
+  slot_freed_.notify_all();
 }
 
 HttpReply PrinterModel::route(const HttpRequest& request, Clock::time_point now,

@@ -6,8 +6,10 @@
 #define VANDREL_SIMULATOR_PRINTER_MODEL_H_
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,18 +61,22 @@ class PrinterModel {
 
   // Called when the head of a request has arrived, before its body. An
   // upload whose head passes every check takes the printer's one upload slot
-  // when it is free, and keeps it until the returned scope is released; its
-  // body goes to the returned consumer, which writes it to the storage as it
-  // arrives. While the slot is taken, such an upload gets its refusal at
-  // once. Every other request gets an empty start. `now` is when the head
-  // arrived: a print whose time is over by then no longer holds its file.
-  // Thread-safe.
+  // when it is free, and keeps it until answer() has decided its reply or
+  // the returned scope is released; its body goes to the returned consumer,
+  // which writes it to the storage as it arrives. While the slot is taken,
+  // such an upload gets its refusal at once, unless the client of the upload
+  // that holds it has gone (HttpRequest::client_gone): that upload can no
+  // longer finish, and this one waits until it has been given up. Every
+  // other request gets an empty start. `now` is when the head arrived: a
+  // print whose time is over by then no longer holds its file. Thread-safe.
   RequestStart begin(const HttpRequest& head, Clock::time_point now);
 
   // Returns the reply to `request`, received whole (or cut short) at `now`,
   // and carries out what it asks: stores a file, starts a print. An upload
   // is taken only when begin() gave it the upload slot, and its bytes are
-  // those that begin()'s consumer took. Thread-safe.
+  // those that begin()'s consumer took; the slot is free again when this
+  // returns, before the reply is sent, so that a client can send its next
+  // upload as soon as it has the reply. Thread-safe.
   HttpReply answer(const HttpRequest& request, Clock::time_point now);
 
  private:
@@ -79,6 +85,7 @@ class PrinterModel {
   struct Upload {
     RequestId request;
     PartFile file;
+    std::function<bool()> client_gone;  // empty: the client never goes
   };
 
   HttpReply route(const HttpRequest& request, Clock::time_point now,
@@ -93,6 +100,9 @@ class PrinterModel {
   // Ends a print whose time is over.
   void refresh(Clock::time_point now);
   void begin_print(const std::string& name, Clock::time_point now);
+  // Frees the upload slot when the upload `request` holds it, with the mutex
+  // held; its part file goes unless it was stored.
+  void release_slot(RequestId request);
 
   const PrinterSettings settings_;
   UsbStorage& storage_;
@@ -107,6 +117,8 @@ class PrinterModel {
   // guarded by the mutex; the file is written by the upload's own connection
   // thread without it.
   std::shared_ptr<Upload> upload_;
+  // Notified whenever the slot is freed.
+  std::condition_variable slot_freed_;
 };
 
 }  // namespace vandrel::sim

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "printer_fixtures.h"
@@ -335,13 +336,48 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   }
   first_start.body(first.body);
   EXPECT_EQ(model().answer(first, t0_).status, 201);
+  // The slot is free once the reply is decided, before it is sent and the
+  // request's scope goes.
+  const HttpRequest next = upload("two.gcode", "G28\n");
+  RequestStart next_start = model().begin(next, t0_);
+  ASSERT_TRUE(next_start.body);
+  // The first's scope going does not free the slot that the next one holds.
   first_start.scope.reset();
-  EXPECT_EQ(answer(upload("two.gcode", "G28\n")).status, 201);
+  EXPECT_EQ(answer(upload("late.gcode", "G28\n")).status, 409);
+  next_start.body(next.body);
+  EXPECT_EQ(model().answer(next, t0_).status, 201);
   // An upload refused by its head does not hold the slot.
   const HttpRequest refused_head = upload("three.txt", "G28\n");
   const auto refused_start = model().begin(refused_head, t0_);
   EXPECT_FALSE(refused_start.scope);
   EXPECT_EQ(answer(upload("four.gcode", "G28\n")).status, 201);
+}
+
+// An upload whose client went away while it held the slot: the next upload
+// waits until the connection's thread has given it up, instead of being
+// refused for an upload that can no longer finish.
+TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
+  HttpRequest left = upload("left.gcode", "G28\nG1 Z5\n");
+  std::promise<void> probed;
+  left.client_gone = [&probed] {
+    probed.set_value();
+    return true;
+  };
+  RequestStart left_start = model().begin(left, t0_);
+  ASSERT_TRUE(left_start.body);
+  left_start.body("G28\n");
+  // As on a server, the consumer goes when the body has ended.
+  left_start.body = nullptr;
+  std::future<HttpReply> next = std::async(std::launch::async, [&] {
+    return answer(upload("next.gcode", "G28\n"));
+  });
+  // The next upload has seen that the client went away; the one it waits for
+  // is answered as cut short, which frees the slot.
+  probed.get_future().wait();
+  left.complete = false;
+  EXPECT_EQ(model().answer(left, t0_).status, 400);
+  EXPECT_EQ(next.get().status, 201);
+  EXPECT_EQ(files(), std::vector<std::string>{"next.gcode"});
 }
 
 // An upload's body goes to a hidden file as it arrives, which takes the

@@ -34,9 +34,23 @@ RawClient::RawClient(std::uint16_t port, const std::string& host) {
   connect_errno_ = connected_ ? 0 : errno;
 }
 
-RawClient::~RawClient() { close(fd_); }
+RawClient::~RawClient() {
+  if (fd_ >= 0) close(fd_);
+}
 
 void RawClient::shutdown_writes() { shutdown(fd_, SHUT_WR); }
+
+void RawClient::close_connection() {
+  close(fd_);
+  fd_ = -1;
+}
+
+void RawClient::reset_connection() {
+  const linger abort_on_close = {1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort_on_close,
+             sizeof abort_on_close);
+  close_connection();
+}
 
 void RawClient::send_bytes(std::string_view bytes) {
   ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),

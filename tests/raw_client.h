@@ -25,6 +25,11 @@ class RawClient {
   bool reset() const { return reset_; }
 
   void shutdown_writes();
+  // Closes the connection (FIN) as a client that gives up does.
+  void close_connection();
+  // Resets the connection (RST, by SO_LINGER 0) as a client that crashes
+  // or is killed with unread data does.
+  void reset_connection();
   // Sends all of `bytes`; the test fails when they cannot be sent.
   void send_bytes(std::string_view bytes);
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -197,6 +200,96 @@ TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
                   .starts_with("HTTP/1.1 201 Created\r\n"));
 }
 
+// A client that sends its next upload as soon as it has the reply to the one
+// before, without waiting for the connection to close, finds the slot free.
+TEST(Simulator, TakesAnUploadSentRightAfterTheReplyToTheOneBefore) {
+  TempDir dir;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", dir.path()});
+  for (int k = 0; k < 20; ++k) {
+    RawClient client(sim.port());
+    client.send_bytes(put("next" + std::to_string(k) + ".gcode", "G28\n"));
+    const std::string reply = client.read_until("\"ro\":false}");
+    ASSERT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n"))
+        << k << ": " << reply;
+  }
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An upload whose client goes away mid-body holds the slot no longer than
+// the simulator takes to see it: an upload sent right after it is stored,
+// and the part file of the one given up is gone.
+TEST(Simulator, FreesTheUploadSlotOfAClientThatWentAway) {
+  struct Case {
+    const char* how;
+    void (*go_away)(RawClient&);
+  };
+  const Case cases[] = {
+      {"reset", [](RawClient& client) { client.reset_connection(); }},
+      {"close", [](RawClient& client) { client.close_connection(); }},
+  };
+  TempDir dir;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", dir.path()});
+  for (const Case& c : cases) {
+    {
+      RawClient left(sim.port());
+      const std::string upload = put("left.gcode", std::string(4096, 'G'));
+      left.send_bytes(upload.substr(0, upload.size() - 1000));
+      // Its head reached the simulator and took the slot: its file is open.
+      for (int i = 0; i < 1000 && !fs::exists(dir.path() + "/.upload.part");
+           ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+      ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part")) << c.how;
+      c.go_away(left);
+    }
+    const std::string name = std::string(c.how) + ".gcode";
+    const std::string reply = round_trip(sim, put(name, "G28\n"));
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n"))
+        << c.how << ": " << reply;
+  }
+  EXPECT_EQ(files_in(dir.path()),
+            (std::vector<std::string>{"close.gcode", "reset.gcode"}));
+}
+
+// vandrel interrupted mid-body: the simulator is stopped while vandrel sends,
+// so that the body waits in the socket buffers, and goes on after vandrel
+// has ended by its SIGINT. What vandrel's system had queued still arrives;
+// once the simulator has answered that upload as cut short, the next one is
+// stored.
+TEST(Simulator, TakesTheNextUploadAfterAnInterruptedVandrel) {
+  TempDir dir;
+  const std::string usb = (fs::path(dir.path()) / "usb").string();
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", usb, "--verbose"});
+  const std::string config = dir.write_config("key", sim.address());
+  const std::string part =
+      dir.write_file("part.bgcode", std::string(std::size_t{64} << 20, 'G'));
+  RunOptions options;
+  options.stderr_terminal = true;
+  options.env = {{"TERM", "xterm"}};
+  // The progress line's percentage: the upload has begun.
+  options.signal_when = SignalWhen{"%", SIGINT};
+  ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+  const RunResult load = run_vandrel({"-p", config, "load", part}, options);
+  ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
+  EXPECT_EQ(load.status, 130) << load.err;
+  for (int i = 0; i < 1000 && sim.standard_error().find(".bgcode 400\n") ==
+                                  std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_NE(sim.standard_error().find(".bgcode 400\n"), std::string::npos)
+      << sim.standard_error();
+  EXPECT_TRUE(round_trip(sim, put("next.gcode", "G28\n"))
+                  .starts_with("HTTP/1.1 201 Created\r\n"));
+  EXPECT_EQ(files_in(usb), std::vector<std::string>{"next.gcode"});
+}
+
 // A field of /proc/PID/status in KiB, such as "VmRSS" (resident now) or
 // "VmHWM" (the most resident so far); -1 when it cannot be read.
 long status_kib(pid_t pid, std::string_view field) {
@@ -312,18 +405,26 @@ TEST(Simulator, ListensOnTheAddressAndPortItIsGiven) {
   }
 }
 
-TEST(Simulator, ReportsAnAddressItCannotListenOn) {
-  SimulatorProcess sim({"--api-key", "key"});
+TEST(Simulator, ReportsTheAddressAndPortItCannotListenOn) {
+  struct Case {
+    std::string host, shown;
+  };
+  std::vector<Case> cases = {{"127.0.0.1", "127.0.0.1"}};
+  if (unused_port("::1") != 0) cases.push_back({"::1", "[::1]"});
   RunOptions options;
   options.binary = simulator_binary();
   options.argv0 = "vandrel-printer-sim";
-  const RunResult taken = run_vandrel(
-      {"--api-key", "key", "--port", std::to_string(sim.port())}, options);
-  EXPECT_EQ(taken.status, 1);
-  EXPECT_EQ(taken.out, "");
-  EXPECT_EQ(taken.err,
-            "vandrel-printer-sim: cannot listen on 127.0.0.1: bind: Address "
-            "already in use\n");
+  for (const auto& c : cases) {
+    SimulatorProcess sim({"--api-key", "key", "--host", c.host});
+    const std::string port = std::to_string(sim.port());
+    const RunResult taken = run_vandrel(
+        {"--api-key", "key", "--host", c.host, "--port", port}, options);
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(taken.out, "");
+    EXPECT_EQ(taken.err, "vandrel-printer-sim: cannot listen on " + c.shown +
+                             ":" + port +
+                             ": bind: " + std::strerror(EADDRINUSE) + "\n");
+  }
 }
 
 TEST(Simulator, HasItsOwnHelpAndUsageErrors) {
