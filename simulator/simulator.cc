@@ -61,9 +61,11 @@ HeadDecision Simulator::start(const HttpRequest& head) {
 void Simulator::handle(const HttpRequest& request, ReplyWriter& writer) {
   const HttpReply reply = model_.answer(request, PrinterModel::Clock::now());
   const bool keep_open = keeps_connection(reply, request);
+  // Logged before it is sent, so that the log keeps the order of the replies
+  // that a client sees.
+  log(request, reply);
   writer.write(reply_bytes(reply, keep_open));
   if (!keep_open) writer.close();
-  log(request, reply);
 }
 
 void Simulator::log(const HttpRequest& request, const HttpReply& reply) {
