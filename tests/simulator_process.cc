@@ -43,7 +43,8 @@ const char* simulator_binary() { return SIMULATOR_BINARY; }
 
 SimulatorProcess::SimulatorProcess(
     std::vector<std::string> args,
-    std::vector<std::pair<std::string, std::string>> env) {
+    std::vector<std::pair<std::string, std::string>> env,
+    std::vector<std::string> run_under) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -53,9 +54,12 @@ SimulatorProcess::SimulatorProcess(
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
 
-  args.insert(args.begin(), "vandrel-printer-sim");
   if (std::find(args.begin(), args.end(), "--lifetime") == args.end())
     args.insert(args.end(), {"--lifetime", "120"});
+  args.insert(args.begin(), run_under.empty()
+                                ? std::string("vandrel-printer-sim")
+                                : std::string(simulator_binary()));
+  args.insert(args.begin(), run_under.begin(), run_under.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -68,8 +72,11 @@ SimulatorProcess::SimulatorProcess(
   for (auto& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const int spawned = posix_spawn(&pid_, simulator_binary(), &actions, nullptr,
-                                  argv.data(), envp.data());
+  const int spawned = run_under.empty()
+                          ? posix_spawn(&pid_, simulator_binary(), &actions,
+                                        nullptr, argv.data(), envp.data())
+                          : posix_spawnp(&pid_, argv.front(), &actions, nullptr,
+                                         argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);

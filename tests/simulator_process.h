@@ -24,10 +24,12 @@ class SimulatorProcess {
   // it, and waits up to five
   // seconds for its address line; throws std::runtime_error when there is
   // none (the test then fails with the message). `env` is added to the
-  // child's environment.
+  // child's environment. `run_under`, when given, is a command (looked up in
+  // PATH) that runs the simulator, such as one that sets a limit first.
   explicit SimulatorProcess(
       std::vector<std::string> args,
-      std::vector<std::pair<std::string, std::string>> env = {});
+      std::vector<std::pair<std::string, std::string>> env = {},
+      std::vector<std::string> run_under = {});
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;
   // Stops the simulator as stop() does, if it still runs.

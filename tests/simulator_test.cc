@@ -3,10 +3,12 @@
 // by a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +290,45 @@ TEST(Simulator, TakesTheNextUploadAfterAnInterruptedVandrel) {
   EXPECT_TRUE(round_trip(sim, put("next.gcode", "G28\n"))
                   .starts_with("HTTP/1.1 201 Created\r\n"));
   EXPECT_EQ(files_in(usb), std::vector<std::string>{"next.gcode"});
+}
+
+// Under a process limit, a connection for which no thread can be started
+// gets 503 and is closed, and the simulator goes on serving. The limit binds
+// no root process, so the simulator runs as a user id of its own, under a
+// limit that leaves two threads besides its main and accept threads.
+TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  if (std::system("command -v prlimit setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs prlimit and setpriv (util-linux)";
+  // A user id that no other process of the machine runs as, since the limit
+  // counts all of its processes.
+  const std::string user = std::to_string(40000 + getpid() % 20000);
+  SimulatorProcess sim({"--api-key", "key"}, {},
+                       {"prlimit", "--nproc=4", "setpriv", "--reuid=" + user,
+                        "--regid=" + user, "--clear-groups", "--"});
+  const std::string status = get("/api/v1/storage");
+  const std::string last_chunk = "\r\n0\r\n\r\n";
+  RawClient first(sim.port());
+  first.send_bytes(status);
+  EXPECT_TRUE(first.read_until(last_chunk).ends_with(last_chunk));
+  RawClient second(sim.port());
+  second.send_bytes(status);
+  EXPECT_TRUE(second.read_until(last_chunk).ends_with(last_chunk));
+  // Both connections stay open, each with its thread.
+  EXPECT_EQ(RawClient(sim.port()).read_until(),
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
+  // The thread of a connection that ends is free for the next one, once it
+  // has seen the end.
+  first.close_connection();
+  std::string reply;
+  for (int i = 0; i < 500 && !reply.ends_with(kUsbStorage); ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+    reply = round_trip(sim, get("/api/v1/storage", "Connection: close\r\n"));
+  }
+  EXPECT_TRUE(reply.ends_with(kUsbStorage)) << reply;
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+  EXPECT_EQ(sim.standard_error(), "");
 }
 
 // A field of /proc/PID/status in KiB, such as "VmRSS" (resident now) or
