@@ -188,6 +188,34 @@ TEST_F(PrintTest, FailuresPrintNothing) {
   EXPECT_EQ(printer_.connection_count(), 0u);
 }
 
+// An address with a scheme would be read as a host named "http" after our
+// own "http://", which a search domain or a hosts entry may resolve. A proxy
+// that every request would reach shows that none goes out.
+TEST_F(PrintTest, AnAddressWithASchemeSendsNothing) {
+  const struct {
+    std::string ip_addr;
+    const char* scheme;
+  } cases[] = {
+      {"http://user:s3cr3t@192.0.2.1", "http://"},
+      {"HTTPS://user:s3cr3t@192.0.2.1:8443/", "https://"},
+      {"Http://" + printer_.address(), "http://"},
+  };
+  RunOptions via_proxy;
+  via_proxy.env = {{"http_proxy", printer_.url("")},
+                   {"https_proxy", printer_.url("")}};
+  for (const auto& c : cases) {
+    const RunResult result = print("key", c.ip_addr, via_proxy);
+    EXPECT_EQ(result.status, 1) << c.ip_addr;
+    EXPECT_EQ(result.out, "") << c.ip_addr;
+    EXPECT_EQ(result.err,
+              "Error: HttpError(error building request: the printer's "
+              "address takes no scheme, but begins with \"" +
+                  std::string(c.scheme) + "\")\n")
+        << c.ip_addr;
+  }
+  EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
 TEST_F(PrintTest, ReusesTheConnectionForASecondRequest) {
   printer_.on("POST", kPath, Reply::redirect(307, "/moved"));
   printer_.on("POST", "/moved", Reply::text(200, "moved here"));

@@ -139,6 +139,7 @@ struct HintCase {
   bool no_network = false;  // run as on a machine without a network
   // Default: a configuration of "key-123" and `ip_addr`.
   std::string config{};
+  bool no_names = false;  // run as on a machine whose resolver knows no names
 };
 
 class TerminalHints : public TerminalRun {
@@ -150,9 +151,10 @@ class TerminalHints : public TerminalRun {
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions pipe;
     RunOptions terminal = on_terminal();
-    if (c.no_network) {
-      pipe.env = {{"LD_PRELOAD", VANDREL_NO_NETWORK},
-                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    if (c.no_network || c.no_names) {
+      pipe.env = {
+          {"LD_PRELOAD", c.no_network ? VANDREL_NO_NETWORK : VANDREL_NO_NAMES},
+          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
       terminal.env.insert(terminal.env.end(), pipe.env.begin(), pipe.env.end());
     }
     const RunResult on_pipe = run_vandrel(args, pipe);
@@ -171,7 +173,10 @@ class TerminalHints : public TerminalRun {
     if (c.args.at(0) != "load") {
       EXPECT_EQ(on_tty.out, on_pipe.out) << c.what;
     }
-    EXPECT_EQ(on_tty.err.find("key-123"), std::string::npos) << c.what;
+    for (const RunResult* result : {&on_pipe, &on_tty}) {
+      EXPECT_EQ(result->err.find("key-123"), std::string::npos) << c.what;
+      EXPECT_EQ(result->err.find("s3cr3t"), std::string::npos) << c.what;
+    }
   }
 };
 
@@ -275,6 +280,27 @@ TEST_F(TerminalHints, WhatIpAddrTakes) {
               printer_.address() + "\"",
           "hint: the printer answered 404 Not Found to /api/printer, not a "
           "status report"}});
+  // Refused before anything is sent, so no name is looked up; the password
+  // shows neither in the error line nor in the hint.
+  check({"a scheme and a password",
+         "HTTP://user:s3cr3t@" + printer_.address(),
+         {"load", dir_.write_file("part.bgcode", "G28\n")},
+         {"hint: ip_addr takes no scheme (vandrel adds http://): write ip_addr "
+          "= \"user:***@" +
+          printer_.address() + "\""},
+         true});
+  // A password with "/" ends the host at "user" and gives no valid port.
+  check({"a password with a slash",
+         "user:pa/s3cr3t@" + printer_.address(),
+         {"info"},
+         {}});
+  // A user name with "/": the host is "us", the rest taken for a path.
+  check({"a user name with a slash",
+         "us/er:s3cr3t@" + printer_.address(),
+         {"info"},
+         {"hint: ip_addr holds a path (\"/er:***@" + printer_.address() +
+          "\"): it takes a host and an optional port only, such as \"us\""},
+         true});
   check({"IPv6 without brackets",
          "::1",
          {"info"},
@@ -335,6 +361,99 @@ TEST_F(TerminalHints, AConfigurationThatOthersCanRead) {
           config},
          false,
          config});
+}
+
+// The printer's reason phrase is its own text: cut on a character's boundary
+// and escaped, bytes that are not UTF-8 (0x9B is CSI to some terminals) and
+// the characters that turn the text around among them.
+TEST_F(TerminalHints, ThePrintersReasonEscapedAndCut) {
+  Reply refused = Reply::text(500, "500: busy");
+  refused.reason = "Busy\xe2\x80\xae\x9b" + std::string(31, 'x') +
+                   "\xc3\xa9\xe2\x80\xa8\x1b]52;c;ZWNobw==\x07";
+  printer_.on("POST", "*", refused);
+  check({"a print refused",
+         printer_.address(),
+         {"print", kFileId},
+         {"hint: the printer did not start the print (500 "
+          "Busy\\u{202e}\\x9b" +
+          std::string(31, 'x') + ")"}});
+}
+
+// A redirect to another origin: the hint names it and where it led, and
+// gives no advice on ip_addr or api_key, which were not the cause there.
+TEST_F(TerminalHints, WhereARedirectLed) {
+  const std::string nobody = "127.0.0.1:" + std::to_string(unused_port());
+  printer_.on("GET", "/api/printer",
+              Reply::redirect(307, "http://" + nobody + "/api/printer"));
+  check({"to a closed port",
+         printer_.address(),
+         {"info"},
+         {"hint: the printer redirected /api/printer to http://" + nobody +
+          "/api/printer, and nothing listens at " + nobody}});
+  const std::string path(kPath);
+  const std::string unknown = "http://printer.invalid:8080" + path;
+  printer_.on("POST", path, Reply::redirect(308, unknown));
+  HintCase not_resolved{
+      "to a name that does not resolve",
+      printer_.address(),
+      {"print", kFileId},
+      {"hint: the printer redirected " + path + " to " + unknown +
+       ", and the name printer.invalid does not resolve"}};
+  not_resolved.no_names = true;
+  check(not_resolved);
+  // The key is not sent to another origin, so its 401 is not about the key.
+  FakePrinter elsewhere;
+  elsewhere.set_default_reply(Reply::text(401, "401: Unauthorized"));
+  printer_.on("GET", "/api/printer",
+              Reply::redirect(302, elsewhere.url("/api/printer")));
+  check({"to a 401 elsewhere",
+         printer_.address(),
+         {"info"},
+         {"hint: the printer redirected /api/printer to " +
+          elsewhere.url("/api/printer") +
+          ", which refused it (401 Unauthorized): the API key goes to the "
+          "printer's address only, never where a redirect leads"}});
+  const std::vector<HttpRequest> there = elsewhere.requests();
+  EXPECT_EQ(there.size(), 2u);
+  for (const HttpRequest& request : there)
+    EXPECT_FALSE(request.header("X-Api-Key")) << request.request_line;
+}
+
+// Standard output on a terminal shows the printer's control characters
+// escaped; to a pipe it goes byte for byte.
+TEST_F(TerminalRun, StandardOutputEscapedOnATerminalOnly) {
+  const std::string reply =
+      "stored\x1b]52;c;ZWNobw==\x07\x1b]0;title\x07\x1b[2J\r\n"
+      "\tnext\xc2\x9b"
+      "1m\xe2\x80\xae\n";
+  printer_.on("POST", "*", Reply::text(200, reply));
+  std::string status(kIdleStatus);
+  status.replace(status.find("Operational"), 11, "Op\\u001b[2Jerational");
+  printer_.on("GET", "/api/printer", Reply::text(200, status));
+  printer_.on("GET", "/api/v1/storage",
+              Reply::text(200, std::string(kUsbStorage)));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  RunOptions terminal;
+  terminal.stdout_target = StdoutTarget::kTerminal;
+
+  const RunResult piped = run_vandrel({"-p", config, "print", kFileId});
+  const RunResult shown =
+      run_vandrel({"-p", config, "print", kFileId}, terminal);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, reply + "\n");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out,
+            "stored\\x1b]52;c;ZWNobw==\\x07\\x1b]0;title\\x07\\x1b[2J\\r\n"
+            "\tnext\\u{9b}1m\\u{202e}\n\n");
+
+  const RunResult info_piped = run_vandrel({"-p", config, "info"});
+  const RunResult info_shown = run_vandrel({"-p", config, "info"}, terminal);
+  EXPECT_NE(info_piped.out.find("Op\x1b[2Jerational"), std::string::npos)
+      << info_piped.out;
+  std::string escaped = info_piped.out;
+  escaped.replace(escaped.find("\x1b"), 1, "\\x1b");
+  EXPECT_EQ(info_shown.out, escaped);
+  EXPECT_EQ(info_shown.status, 0);
 }
 
 class TerminalWaitLine : public TerminalRun {};
