@@ -176,6 +176,26 @@ TEST_F(HttpClientDefaults, UserInformationStaysOutOfErrorReports) {
   }
 }
 
+// A proxy variable that curl cannot take is quoted in curl's words; its
+// password is masked there, whatever else is wrong with it.
+TEST_F(HttpClientDefaults, AProxysPasswordStaysOutOfTheErrorLine) {
+  for (const char* proxy :
+       {"http://user:proxysecret@bad host:3128", "user:proxysecret@bad host:1",
+        "http://user:proxy secret@bad:3128", "http://user:proxysecret@[bad:1",
+        "socks9://user:proxysecret@127.0.0.1:1"}) {
+    RunOptions options;
+    options.env = {{"http_proxy", proxy}};
+    const RunResult result = print("key", printer_.address(), options);
+    EXPECT_EQ(result.status, 1) << proxy;
+    EXPECT_TRUE(result.err.starts_with(
+        "Error: HttpError(error sending request for http://" +
+        printer_.address() + kPath + ": "))
+        << result.err;
+    EXPECT_EQ(result.err.find("secret"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
 TEST_F(HttpClientDefaults, RedirectToAnotherOriginDropsTheCredentials) {
   FakePrinter other_host(on_host("127.0.0.2"));
   FakePrinter other_port;

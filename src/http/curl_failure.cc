@@ -2,9 +2,12 @@
 // each; everything else keeps curl's own message.
 #include "http/curl_failure.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
+#include "base/password_mask.h"
 #include "http/message.h"
 
 namespace vandrel {
@@ -38,6 +41,40 @@ Fault fault_of(const TransferOutcome& outcome) {
     default:
       return Fault::kOther;
   }
+}
+
+// `message` with every occurrence of `text` replaced by `replacement`.
+std::string replace_all(std::string message, std::string_view text,
+                        std::string_view replacement) {
+  for (std::size_t at = message.find(text); at != std::string::npos;
+       at = message.find(text, at + replacement.size())) {
+    message.replace(at, text.size(), replacement);
+  }
+  return message;
+}
+
+// curl's `message` with the passwords in it masked: the proxy's address as
+// it was given (it may hold blanks, and lack a scheme), then every URL, a
+// run from a scheme's "://" to a blank or a quote.
+std::string masked_message(std::string message, std::string_view proxy) {
+  if (!proxy.empty()) {
+    const std::string masked = mask_password(proxy);
+    if (masked != proxy)
+      message = replace_all(std::move(message), proxy, masked);
+  }
+  constexpr std::string_view kEnds = " \t'\"()<>";
+  for (std::size_t slashes = message.find("://");
+       slashes != std::string::npos;) {
+    const std::size_t before = message.find_last_of(kEnds, slashes);
+    const std::size_t start = before == std::string::npos ? 0 : before + 1;
+    const std::size_t end =
+        std::min(message.find_first_of(kEnds, slashes), message.size());
+    const std::string masked =
+        mask_password(std::string_view(message).substr(start, end - start));
+    message.replace(start, end - start, masked);
+    slashes = message.find("://", start + masked.size());
+  }
+  return message;
 }
 
 // The stage and the words of the failure.
@@ -83,8 +120,9 @@ std::pair<Stage, std::string> describe(const TransferOutcome& outcome,
             "a line of the reply head is longer than 102400 bytes, or memory "
             "ran out"};
   }
-  std::string cause = outcome.curl_error.empty() ? curl_easy_strerror(code)
-                                                 : outcome.curl_error;
+  std::string cause = outcome.curl_error.empty()
+                          ? curl_easy_strerror(code)
+                          : masked_message(outcome.curl_error, outcome.proxy);
   // curl refuses a URL before it connects.
   return {code == CURLE_URL_MALFORMAT ? Stage::kBuild : stage,
           std::move(cause)};

@@ -24,13 +24,15 @@ struct TransferOutcome {
   bool connected = false;     // curl had a connection (to a proxy, if any)
   bool head_arrived = false;  // the reply's own head was complete
   bool proxied = false;
+  std::string proxy;            // the proxy's address, empty without one
   bool body_too_large = false;  // past kMaxReplyBody
   ReplyHeadReader::Verdict head_verdict = ReplyHeadReader::Verdict::kGoOn;
 };
 
 // The HttpFailure of a transfer to `url` (shown as `url_text`) that ended as
 // `outcome` says, under `deadlines`: its description, and its cause, place
-// and bound as values.
+// and bound as values. curl's words keep no password: of the proxy's
+// address, which curl quotes when it cannot take it, or of any URL.
 HttpFailure transfer_failure(const TransferOutcome& outcome,
                              const Deadlines& deadlines, const Url& url,
                              const std::string& url_text);

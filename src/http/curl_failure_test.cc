@@ -170,6 +170,37 @@ TEST(CurlFailureTest, MapsTheEndOfATransfer) {
   }
 }
 
+TEST(CurlFailureTest, CurlsWordsKeepNoPassword) {
+  struct Case {
+    std::string proxy;
+    std::string curl_error;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"http://user:proxysecret@bad host:3128",
+       "Unsupported proxy syntax in 'http://user:proxysecret@bad host:3128'",
+       "Unsupported proxy syntax in 'http://user:***@bad host:3128'"},
+      {"user:proxy secret@bad:1", "syntax in 'user:proxy secret@bad:1': x",
+       "syntax in 'user:***@bad:1': x"},
+      {"", "redirect to http://name:pw@host/x and https://a:b@c failed",
+       "redirect to http://name:***@host/x and https://a:***@c failed"},
+      {"", "(socks9://u:p@h:1)", "(socks9://u:***@h:1)"},
+      {"http://proxy:3128", "Failed to connect to proxy port 3128",
+       "Failed to connect to proxy port 3128"},
+      {"", "see http://host/a and http://user@host/",
+       "see http://host/a and http://user@host/"},
+  };
+  const Deadlines deadlines({}, std::nullopt, Deadlines::Clock::time_point{});
+  const Url url = printer_url("http", std::nullopt);
+  for (const Case& c : cases) {
+    TransferOutcome outcome =
+        proxied(ended(CURLE_COULDNT_RESOLVE_PROXY, c.curl_error));
+    outcome.proxy = c.proxy;
+    EXPECT_EQ(transfer_failure(outcome, deadlines, url, kUrl).cause, c.cause)
+        << c.curl_error;
+  }
+}
+
 TEST(CurlFailureTest, WithoutCurlsWordsTheCodeIsDescribed) {
   const Deadlines deadlines({}, std::nullopt, Deadlines::Clock::time_point{});
   const Url url = printer_url("https", 8443);

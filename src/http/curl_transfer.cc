@@ -170,6 +170,7 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
       hop.url.scheme, [](const char* name) { return std::getenv(name); });
   if (bypasses_proxy(proxy.no_proxy, hop.url.host)) proxy.proxy.clear();
   transfer.proxied = !proxy.proxy.empty();
+  transfer.proxy = proxy.proxy;
 
   // A reset keeps the connection cache, so the next request of the run
   // reuses the open connection.
@@ -341,6 +342,7 @@ TransferOutcome outcome_of(CURLcode code, CURL* easy,
   outcome.connected = connected(easy);
   outcome.head_arrived = transfer.head_arrived.has_value();
   outcome.proxied = transfer.proxied;
+  outcome.proxy = transfer.proxy;
   outcome.body_too_large = transfer.body.too_large();
   outcome.head_verdict = transfer.head_verdict;
   return outcome;

@@ -50,6 +50,7 @@ struct Transfer {
   std::string address;
   bool plain_http;  // the bytes on the socket are the request's own
   bool proxied = false;
+  std::string proxy;  // the proxy's address as the environment gave it
   Clock::time_point sent;
   std::optional<HttpProgress::Phase> observed_phase;
   Clock::time_point observed_at;
