@@ -367,7 +367,8 @@ Hint key_readable_by_others(const Run& run) {
 // The rules, in the order of their hints: the key, the shape of the address,
 // the connection, the printer's answers, the files, the configuration's
 // permissions.
-constexpr Hint (*kRules[])(const Run&) = {
+using Rule = Hint (*)(const Run&);
+constexpr Rule kRules[] = {
     key_refused,      refused_after_redirect, address_shape,
     connection_fault, redirect_fault,         status_reply,
     not_found_advice, file_not_stored,        print_not_started,
@@ -379,7 +380,7 @@ constexpr Hint (*kRules[])(const Run&) = {
 std::vector<std::string> hints_for(const RunFacts& facts) {
   const Run run(facts);
   std::vector<std::string> hints;
-  for (const auto rule : kRules) {
+  for (const Rule rule : kRules) {
     if (Hint hint = rule(run)) hints.push_back("hint: " + std::move(*hint));
   }
   return hints;
