@@ -97,7 +97,7 @@ Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
           [&](const InfoCommand&) { return show_info(prusa, out); },
           [&](const LoadCommand& load) {
             return upload_file(prusa, load.filepath, load.print_immediately,
-                               out, status_line);
+                               out, status_line, facts.upload);
           },
           [&](const PrintCommand& print) {
             return print_file(prusa, print.file_id, out);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -550,19 +551,19 @@ class TerminalProgressLine : public TerminalRun {
   }
 };
 
-TEST_F(TerminalProgressLine, WarnsAsSoonAsTheRateShowsTheUploadCannotFinish) {
-  // 4 MiB at 64 KiB/s take a minute: too slow for the 60 s bound.
+TEST_F(TerminalProgressLine,
+       WarnsOnceAFullRateWindowShowsTheUploadCannotFinish) {
+  // 6 MiB at 64 KiB/s take a minute and a half: too slow for the 60 s bound.
   for (const unsigned short columns : {std::uint16_t{80}, std::uint16_t{40}}) {
     SlowLinkOptions link;
     link.bytes_per_second = 64 * 1024;
     const SlowLinkPrinter printer(link);
     RunOptions options = on_terminal(columns);
-    options.signal_when =
-        SignalWhen{columns == 80 ? "too slow to finish within the 60 s limit"
-                                 : "too slow for 60 s",
-                   SIGINT};
-    const RunResult result = load(printer, 4 << 20, options);
+    options.signal_when = SignalWhen{"; too slow", SIGINT};
+    const RunResult result = load(printer, 6 << 20, options);
     EXPECT_EQ(result.status, 130) << result.err;
+    // Not before the rate has a window of five seconds to go by.
+    EXPECT_GE(result.elapsed, seconds(5)) << result.err;
     EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
     const std::vector<std::string> lines = drawn_lines(result.err);
     ASSERT_FALSE(lines.empty());
@@ -572,19 +573,16 @@ TEST_F(TerminalProgressLine, WarnsAsSoonAsTheRateShowsTheUploadCannotFinish) {
       // the megabytes that the system took from vandrel at once.
       EXPECT_LE(leading_percent(line), 12) << line;
     }
-    if (columns == 80) {
-      EXPECT_TRUE(lines.back().find(" KiB/s, ") != std::string::npos &&
-                  lines.back().find(" left; ") != std::string::npos)
-          << lines.back();
-    } else {
-      EXPECT_NE(lines.back().find(" left; too slow for 60 s"),
-                std::string::npos)
-          << lines.back();
-    }
+    // The warning follows the rest, which keeps its label, rate and time to
+    // go.
+    const std::string& warned = lines.back();
+    EXPECT_EQ(warned.starts_with("Uploading "), columns == 80) << warned;
+    EXPECT_NE(warned.find(" KiB/s, "), std::string::npos) << warned;
+    EXPECT_NE(warned.find(" to go; too slow"), std::string::npos) << warned;
   }
 }
 
-TEST_F(TerminalProgressLine, WaitsForThePrinterToTakeTheRestAndToAnswer) {
+TEST_F(TerminalProgressLine, CountsUntilThePrinterHasTakenTheLastByte) {
   // The system takes the whole file at once; the printer takes it only after
   // a while, and answers after another.
   SlowLinkOptions link;
@@ -602,14 +600,19 @@ TEST_F(TerminalProgressLine, WaitsForThePrinterToTakeTheRestAndToAnswer) {
       return line.find(text) != std::string::npos;
     });
   };
-  EXPECT_GE(said("; waiting for the printer to take the rest and to answer (5"),
-            2)
-      << result.err;
+  // While the printer holds back, the line still counts what it took.
+  EXPECT_GE(said(" KiB), "), 2) << result.err;
+  for (const std::string& line : lines) {
+    if (!line.starts_with("Uploading ")) continue;
+    EXPECT_TRUE(line.find(" of 12.0 KiB), ") != std::string::npos &&
+                (line.ends_with(" B/s, stalled") || line.ends_with(" to go")))
+        << line;
+  }
   EXPECT_GE(said("Uploaded 12.0 KiB; waiting for the printer's reply (5"), 2)
       << result.err;
   // The one phase follows the other, and the line goes when the reply comes.
   const std::string text(result.err);
-  EXPECT_LT(text.find("take the rest"), text.find("printer's reply"));
+  EXPECT_LT(text.find("Uploading "), text.find("printer's reply"));
   EXPECT_TRUE(result.err.ends_with(kErase)) << result.err;
   EXPECT_EQ(printer.body_bytes_read(), 12u * 1024);
 }
@@ -669,6 +672,45 @@ TEST_F(TerminalTimeoutSlow, UploadNotAnsweredWithinItsBound) {
                   ", but the upload was not taken and answered within 60 s: "
                   "the link is too slow for a file this large, or the printer "
                   "is busy");
+}
+
+TEST_F(TerminalTimeoutSlow, UploadTooLargeForTheLinkGetsTheRate) {
+  // 2 MiB at 16 KiB/s would take two minutes.
+  SlowLinkOptions link;
+  link.bytes_per_second = 16 * 1024;
+  link.lifetime = seconds(90);
+  const SlowLinkPrinter printer(link);
+  const std::string config = dir_.write_config("k", printer.address());
+  const std::string file =
+      dir_.write_file("part.bgcode", std::string(2 << 20, 'G'));
+  RunOptions options = on_terminal();
+  options.timeout = seconds(90);
+  const RunResult result = run_vandrel({"-p", config, "load", file}, options);
+  EXPECT_EQ(result.status, 1);
+  const std::string report = after_the_line(result.err);
+  const std::string start = "\nhint: connected to " + printer.address() +
+                            ", but the upload was not taken and answered "
+                            "within 60 s: the printer took it at ";
+  const std::size_t hint = report.find(start);
+  ASSERT_NE(hint, std::string::npos) << report;
+  // "the printer took it at 15.9 KiB/s, at which a file of at most 954.1 KiB
+  // fits within 60 s": the rate near the link's, and what fits at it.
+  char rate_unit[8] = {};
+  char size_unit[8] = {};
+  double rate = 0;
+  double fits = 0;
+  ASSERT_EQ(std::sscanf(report.c_str() + hint + start.size(),
+                        "%lf %7[KiB]/s, at which a file of at most %lf %7[KiB] "
+                        "fits within 60 s\n",
+                        &rate, rate_unit, &fits, size_unit),
+            4)
+      << report;
+  EXPECT_STREQ(rate_unit, "KiB");
+  EXPECT_STREQ(size_unit, "KiB");
+  EXPECT_GT(rate, 8);
+  EXPECT_LT(rate, 24);
+  EXPECT_NEAR(fits, rate * 60, 0.05 * 60 + 0.05);  // the rate is rounded
+  EXPECT_TRUE(report.ends_with(" fits within 60 s\n")) << report;
 }
 
 TEST_F(TerminalTimeoutSlow, ReplyBodyStalled) {

@@ -25,7 +25,7 @@ std::string stored_file_name(const Uuid& name) {
 
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out,
-                   StatusLine& status_line) {
+                   StatusLine& status_line, UploadMeasure& measured) {
   Result<FileContent> content = read_file_content(filepath);
   if (!content) return fail(std::move(content.error()));
   const std::string_view bytes = content->bytes();
@@ -39,14 +39,15 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
         FileFailure::Source::kRandomSource}));
   }
 
-  std::optional<UploadProgress> progress;
-  HttpObserver observer;
-  if (status_line.enabled()) {
-    progress.emplace(status_line, kUploadTimeout);
-    observer = [&progress](const HttpProgress& now) { progress->update(now); };
-  }
-  Result<std::string> reply = prusa.upload(*name, bytes, std::move(observer));
-  progress.reset();
+  // Measured whether or not the line is drawn: the hints after a failed
+  // upload tell the rate.
+  std::optional<UploadProgress> progress(std::in_place, status_line,
+                                         kUploadTimeout);
+  Result<std::string> reply = prusa.upload(
+      *name, bytes,
+      [&progress](const HttpProgress& now) { progress->update(now); });
+  measured = progress->measure();
+  progress.reset();  // the line goes before the reply is written
   if (!reply) return fail(std::move(reply.error()));
   // A mapped file that another program changed meanwhile was not sent as it
   // was read; the printer may hold a mixed copy, whose name the error gives

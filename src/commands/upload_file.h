@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/line_output.h"
+#include "commands/upload_progress.h"
 #include "printer/prusa.h"
 #include "terminal/status_line.h"
 
@@ -15,13 +16,13 @@ namespace vandrel {
 // Reads the file whole, uploads it under a new random name, writes the reply,
 // asks for the print when `print_immediately` is set (as print_file does),
 // and last writes "Loaded as UUID:" and the name, whatever the printer
-// answered; shows the upload's progress on `status_line` when it is enabled.
-// Returns a FileError (the file, the system's random source, or the file
-// changing while it was sent) or an HttpError; what was written before it
-// stays written.
+// answered; shows the upload's progress on `status_line` when it is enabled,
+// and leaves in `measured` how the upload went as far as it went. Returns a
+// FileError (the file, the system's random source, or the file changing while
+// it was sent) or an HttpError; what was written before it stays written.
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out,
-                   StatusLine& status_line);
+                   StatusLine& status_line, UploadMeasure& measured);
 
 }  // namespace vandrel
 

@@ -1,13 +1,14 @@
-// The progress line: its parts for each phase, laid out by fit_line; the rate
-// over a window of five seconds.
+// The progress line: its parts for each phase, laid out by fit_line with the
+// warning in the room left; the rate over a window of five seconds, and the
+// warning's two thresholds.
 #include "commands/upload_progress.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "commands/request_wait.h"
+#include "commands/upload_units.h"
 #include "terminal/line_fit.h"
 
 namespace vandrel {
@@ -21,49 +22,10 @@ using Phase = UploadView::Phase;
 constexpr std::chrono::milliseconds kWindow{5000};
 constexpr std::chrono::milliseconds kShortestWindow{1000};
 
-struct SizeUnit {
-  double scale;
-  const char* name;
-};
-
-// The unit in which `bytes` reads as a number below 1024.
-SizeUnit unit_for(double bytes) {
-  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  SizeUnit unit{1, kUnits[0]};
-  for (std::size_t i = 1; i < std::size(kUnits) && bytes >= 1024 * unit.scale;
-       ++i) {
-    unit = {unit.scale * 1024, kUnits[i]};
-  }
-  return unit;
-}
-
-// `bytes` in `unit`, without the unit's name: "1.5", or "512" for bytes.
-std::string in_unit(double bytes, SizeUnit unit) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, unit.scale == 1 ? "%.0f" : "%.1f",
-                bytes / unit.scale);
-  return buffer;
-}
-
-std::string size_text(double bytes) {
-  const SizeUnit unit = unit_for(bytes);
-  return in_unit(bytes, unit) + " " + unit.name;
-}
-
-std::string duration_text(double seconds) {
-  // Rounded up to whole seconds by hand: std::ceil would link libm for this
-  // one call.
-  auto whole = static_cast<long long>(seconds);
-  if (static_cast<double>(whole) < seconds) ++whole;
-  char buffer[32];
-  if (whole >= 3600) {
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", whole / 3600,
-                  whole / 60 % 60, whole % 60);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", whole / 60, whole % 60);
-  }
-  return buffer;
-}
+// A warning, once given, goes only when the rate would finish within this
+// share of the time left, so that a rate near the bound does not make it
+// come and go.
+constexpr double kClearlyWithin = 0.75;
 
 std::string percent_text(std::uint64_t taken, std::uint64_t total) {
   const std::uint64_t percent = total == 0 ? 100 : taken * 100 / total;
@@ -80,10 +42,12 @@ std::vector<std::string> sizes_forms(std::uint64_t taken, std::uint64_t total) {
           ""};
 }
 
+// The warning's forms from the widest down, each with its separator.
 std::vector<std::string> warning_forms(std::chrono::seconds limit) {
   const std::string seconds = std::to_string(limit.count()) + " s";
-  return {"too slow to finish within the " + seconds + " limit",
-          "too slow for the " + seconds + " limit", "too slow for " + seconds};
+  return {"; too slow to finish within the " + seconds + " limit",
+          "; too slow for the " + seconds + " limit",
+          "; too slow for " + seconds, "; too slow"};
 }
 
 // What the printer has taken: the bytes acknowledged where the connection
@@ -93,59 +57,54 @@ std::uint64_t bytes_taken(const HttpProgress& progress) {
                   progress.body_size);
 }
 
+// The line while the printer takes the body: the rest laid out in what the
+// narrowest warning leaves, then the widest warning that fits after it.
+std::string sending_line(const UploadView& view, std::size_t columns) {
+  LinePart rate{{}, 3, ", "};
+  LinePart to_go{{}, 8, ", "};
+  if (view.rate) {
+    rate.forms = {rate_text(*view.rate), ""};
+    if (*view.rate > 0) {
+      const std::string eta = duration_text(
+          static_cast<double>(view.total - view.taken) / *view.rate);
+      to_go.forms = {eta + " to go", eta};
+    } else {
+      to_go.forms = {"stalled"};
+    }
+  }
+  const std::vector<std::string> warnings = warning_forms(view.limit);
+  const std::size_t reserved = std::min(warnings.back().size(), columns);
+  std::string line = fit_line({{{"Uploading", ""}, 1, ""},
+                               {{percent_text(view.taken, view.total)}, 9, " "},
+                               {sizes_forms(view.taken, view.total), 2, " "},
+                               rate,
+                               to_go},
+                              columns - reserved);
+  if (view.too_slow) {
+    for (const std::string& warning : warnings) {
+      if (line.size() + warning.size() <= columns) {
+        line += warning;
+        break;
+      }
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string progress_line(const UploadView& view, std::size_t columns) {
-  // The seconds left of the bound, with the importance that they have in the
-  // phase.
-  const auto left = [&view](int importance) {
-    return LinePart{
-        {seconds_left_text(view.time_left), seconds_left_short(view.time_left)},
-        importance,
-        " "};
-  };
-  const LinePart warning{
-      view.too_slow ? warning_forms(view.limit) : std::vector<std::string>{}, 7,
-      "; "};
-  const std::string percent = percent_text(view.taken, view.total);
+  const LinePart left{
+      {seconds_left_text(view.time_left), seconds_left_short(view.time_left)},
+      8,
+      " "};
   switch (view.phase) {
     case Phase::kConnecting:
       return fit_line(
-          {{{"connecting to " + view.address, "connecting"}, 9, ""}, left(8)},
+          {{{"connecting to " + view.address, "connecting"}, 9, ""}, left},
           columns);
-    case Phase::kSending: {
-      LinePart rate{{}, 3, ", "};
-      LinePart to_go{{}, 8, ", "};
-      if (view.rate) {
-        rate.forms = {size_text(*view.rate) + "/s", ""};
-        if (*view.rate > 0) {
-          const std::string eta = duration_text(
-              static_cast<double>(view.total - view.taken) / *view.rate);
-          to_go.forms = {eta + " left", eta};
-        } else {
-          to_go.forms = {"stalled"};
-        }
-      }
-      return fit_line({{{"Uploading", ""}, 1, ""},
-                       {{percent}, 9, " "},
-                       {sizes_forms(view.taken, view.total), 2, " "},
-                       rate,
-                       to_go,
-                       warning},
-                      columns);
-    }
-    case Phase::kDraining:
-      return fit_line(
-          {{{"Uploaded", ""}, 1, ""},
-           {{percent}, 9, " "},
-           {sizes_forms(view.taken, view.total), 2, " "},
-           {{"waiting for the printer to take the rest and to answer",
-             "waiting for the printer", ""},
-            4,
-            "; "},
-           left(3),
-           warning},
-          columns);
+    case Phase::kSending:
+      return sending_line(view, columns);
     case Phase::kAwaitingReply:
       return fit_line(
           {{{"Uploaded", ""}, 1, ""},
@@ -153,7 +112,7 @@ std::string progress_line(const UploadView& view, std::size_t columns) {
            {{"waiting for the printer's reply", "waiting for the reply"},
             9,
             "; "},
-           left(8)},
+           left},
           columns);
   }
   return "";
@@ -175,37 +134,46 @@ std::optional<double> RateWindow::rate() const {
          seconds;
 }
 
+bool RateWindow::full() const {
+  return samples_.size() >= 2 &&
+         samples_.back().at - samples_.front().at >= kWindow;
+}
+
 UploadView upload_view(const HttpProgress& progress, const RateWindow& window,
-                       std::chrono::seconds limit) {
+                       std::chrono::seconds limit, bool warned) {
   UploadView view;
   view.address = std::string(progress.address);
   view.total = progress.body_size;
   view.taken = bytes_taken(progress);
   view.limit = limit;
   view.time_left = progress.time_left;
-  switch (progress.phase) {
-    case HttpProgress::Phase::kConnecting:
-      view.phase = Phase::kConnecting;
-      return view;
-    case HttpProgress::Phase::kSending:
-      view.phase = Phase::kSending;
-      break;
-    default:
-      view.phase =
-          view.taken < view.total ? Phase::kDraining : Phase::kAwaitingReply;
-      break;
+  if (progress.phase == HttpProgress::Phase::kConnecting) {
+    view.phase = Phase::kConnecting;
+    return view;
   }
-  if (view.phase == Phase::kAwaitingReply) return view;
+  // Until the printer has taken the last byte, also after the system took
+  // the rest from us.
+  if (view.taken == view.total) {
+    view.phase = Phase::kAwaitingReply;
+    return view;
+  }
+  view.phase = Phase::kSending;
   view.rate = window.rate();
-  if (view.rate) {
+  view.too_slow = warned;
+  if (view.rate && window.full()) {
     // What is left at the measured rate, against what is left of the bound;
     // a rate of nothing at all finishes never.
     const double needed =
         *view.rate > 0
             ? static_cast<double>(view.total - view.taken) / *view.rate
             : HUGE_VAL;
-    view.too_slow =
-        needed > std::chrono::duration<double>(progress.time_left).count();
+    const double left =
+        std::chrono::duration<double>(progress.time_left).count();
+    if (needed > left) {
+      view.too_slow = true;
+    } else if (needed <= left * kClearlyWithin) {
+      view.too_slow = false;
+    }
   }
   return view;
 }
@@ -217,12 +185,22 @@ void UploadProgress::update(const HttpProgress& progress) {
     line_.erase();
     return;
   }
+  measure_.size = progress.body_size;
   if (progress.phase != HttpPhase::kConnecting) {
-    window_.add(progress.elapsed, bytes_taken(progress));
+    const std::uint64_t taken = bytes_taken(progress);
+    window_.add(progress.elapsed, taken);
+    if (!first_sent_) first_sent_ = progress.elapsed;
+    measure_.taken = taken;
+    const auto span = progress.elapsed - *first_sent_;
+    if (span >= kShortestWindow) {
+      measure_.rate = static_cast<double>(taken) /
+                      std::chrono::duration<double>(span).count();
+    }
   }
-  if (progress.elapsed < kQuietWait) return;
-  line_.show(
-      progress_line(upload_view(progress, window_, limit_), line_.columns()));
+  const UploadView view = upload_view(progress, window_, limit_, warned_);
+  warned_ = view.too_slow;
+  if (progress.elapsed < kQuietWait || !line_.enabled()) return;
+  line_.show(progress_line(view, line_.columns()));
 }
 
 }  // namespace vandrel

@@ -1,8 +1,13 @@
 // The progress line's text in each phase at the widths of wide and narrow
-// terminals, the rate's window, and what the client's progress reads as.
+// terminals, a warning that moves nothing, the rate's window, when the
+// warning comes and goes, what the client's progress reads as, and what is
+// measured for the hints.
 #include "commands/upload_progress.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "commands/upload_units.h"
 
 namespace vandrel {
 namespace {
@@ -34,10 +39,8 @@ TEST(UploadProgressTest, LinesOfEachPhaseAtEachWidth) {
       view(Phase::kSending, 3 * kMiB / 2, 8 * kMiB, 250.0 * kKiB, false);
   const UploadView too_slow =
       view(Phase::kSending, 400 * kKiB, 8 * kMiB, 100.0 * kKiB, true);
-  const UploadView draining =
-      view(Phase::kDraining, 7130317, 8 * kMiB, 50.0 * kKiB, false);
-  const UploadView draining_slowly =
-      view(Phase::kDraining, 7130317, 8 * kMiB, 1.0 * kKiB, true);
+  const UploadView large =
+      view(Phase::kSending, 150 * kMiB, 800 * kMiB, 1000.0 * kKiB, true);
   const struct {
     UploadView view;
     std::size_t columns;
@@ -51,32 +54,28 @@ TEST(UploadProgressTest, LinesOfEachPhaseAtEachWidth) {
       {view(Phase::kSending, 0, 567, std::nullopt, false), 79,
        "Uploading 0% (0 B of 567 B)"},
       {sending, 119,
-       "Uploading 18% (1.5 MiB of 8.0 MiB), 250.0 KiB/s, 0:27 left"},
+       "Uploading 18% (1.5 MiB of 8.0 MiB), 250.0 KiB/s, 0:27 to go"},
       {sending, 79,
-       "Uploading 18% (1.5 MiB of 8.0 MiB), 250.0 KiB/s, 0:27 left"},
-      {sending, 39, "18%, 250.0 KiB/s, 0:27 left"},
+       "Uploading 18% (1.5 MiB of 8.0 MiB), 250.0 KiB/s, 0:27 to go"},
+      {sending, 39, "18%, 250.0 KiB/s, 0:27 to go"},
       {too_slow, 119,
-       "Uploading 4% (400.0 KiB of 8.0 MiB), 100.0 KiB/s, 1:18 left; too slow "
-       "to finish within the 60 s limit"},
-      // The warning survives whole at 80 columns, and the percentage, the
-      // time left and the warning at 40.
+       "Uploading 4% (400.0 KiB of 8.0 MiB), 100.0 KiB/s, 1:18 to go; too "
+       "slow to finish within the 60 s limit"},
       {too_slow, 79,
-       "4%, 100.0 KiB/s, 1:18 left; too slow to finish within the 60 s limit"},
-      {too_slow, 39, "4%, 1:18 left; too slow for 60 s"},
+       "Uploading 4% (400.0 KiB of 8.0 MiB), 100.0 KiB/s, 1:18 to go; too "
+       "slow for 60 s"},
+      {too_slow, 39, "4%, 100.0 KiB/s, 1:18 to go; too slow"},
+      // The warning takes the room that the rest leaves.
+      {large, 79,
+       "Uploading 18% (150.0 MiB of 800.0 MiB), 1000.0 KiB/s, 11:06 to go; "
+       "too slow"},
+      {large, 39, "18%, 11:06 to go; too slow for 60 s"},
       {view(Phase::kSending, 0, 8 * kMiB, 0.0, true), 79,
-       "0% (0 B of 8.0 MiB), 0 B/s, stalled; too slow to finish within the 60 "
-       "s limit"},
-      {draining, 119,
-       "Uploaded 85% (6.8 MiB of 8.0 MiB); waiting for the printer to take "
-       "the rest and to answer (41 s left)"},
-      {draining, 79,
-       "85%; waiting for the printer to take the rest and to answer (41 s "
-       "left)"},
-      {draining, 39, "85%; waiting for the printer (41 s)"},
-      {draining_slowly, 79,
-       "85%; waiting for the printer (41 s); too slow to finish within the 60 "
-       "s limit"},
-      {draining_slowly, 39, "85% (41 s); too slow for the 60 s limit"},
+       "Uploading 0% (0 B of 8.0 MiB), 0 B/s, stalled; too slow for the 60 s "
+       "limit"},
+      // The printer has not taken the rest yet that the system holds.
+      {view(Phase::kSending, 7130317, 8 * kMiB, 50.0 * kKiB, false), 79,
+       "Uploading 85% (6.8 MiB of 8.0 MiB), 50.0 KiB/s, 0:25 to go"},
       {view(Phase::kAwaitingReply, 8 * kMiB, 8 * kMiB, std::nullopt, false), 79,
        "Uploaded 8.0 MiB; waiting for the printer's reply (41 s left)"},
       {view(Phase::kAwaitingReply, 8 * kMiB, 8 * kMiB, std::nullopt, false), 39,
@@ -90,6 +89,28 @@ TEST(UploadProgressTest, LinesOfEachPhaseAtEachWidth) {
   }
 }
 
+// With the warning or without, the rest of the line is the same: the warning
+// only follows it, in one of its forms.
+TEST(UploadProgressTest, TheWarningMovesNothing) {
+  const UploadView views[] = {
+      view(Phase::kSending, 3 * kMiB / 2, 8 * kMiB, 250.0 * kKiB, false),
+      view(Phase::kSending, 0, 8 * kMiB, 0.0, false),
+      view(Phase::kSending, 150 * kMiB, 800 * kMiB, 1000.0 * kKiB, false),
+      view(Phase::kSending, 1, 3 * kMiB, std::nullopt, false),
+  };
+  for (UploadView v : views) {
+    for (const std::size_t columns : {200u, 119u, 79u, 59u, 39u, 29u, 11u}) {
+      v.too_slow = false;
+      const std::string calm = progress_line(v, columns);
+      v.too_slow = true;
+      const std::string warned = progress_line(v, columns);
+      EXPECT_TRUE(warned.starts_with(calm + "; too slow"))
+          << warned << " at " << columns;
+      EXPECT_LE(warned.size(), columns);
+    }
+  }
+}
+
 TEST(UploadProgressTest, RateOverTheLastFiveSeconds) {
   RateWindow window;
   EXPECT_EQ(window.rate(), std::nullopt);
@@ -98,44 +119,86 @@ TEST(UploadProgressTest, RateOverTheLastFiveSeconds) {
   EXPECT_EQ(window.rate(), std::nullopt);  // less than a second of it
   window.add(milliseconds(1000), 100'000);
   EXPECT_DOUBLE_EQ(*window.rate(), 100'000);
-  // A fast start falls out of the window once five seconds have passed.
-  for (int at = 1200; at <= 8000; at += 200)
+  EXPECT_FALSE(window.full());
+  window.add(milliseconds(4900), 490'000);
+  EXPECT_FALSE(window.full());
+  window.add(milliseconds(5000), 500'000);
+  EXPECT_TRUE(window.full());
+  // A fast start falls out of the window once five seconds have passed, and
+  // the window stays full.
+  for (int at = 5200; at <= 12000; at += 200) {
     window.add(milliseconds(at),
-               100'000 + 10 * static_cast<std::uint64_t>(at - 1000));
+               500'000 + 10 * static_cast<std::uint64_t>(at - 5000));
+    EXPECT_TRUE(window.full()) << at;
+  }
   EXPECT_NEAR(*window.rate(), 10'000, 1);
+}
+
+// A window of `span` seconds at `rate` bytes per second, ending at 10 s.
+RateWindow window_of(double span, double rate) {
+  RateWindow window;
+  const auto start =
+      milliseconds(10'000) - milliseconds(static_cast<long long>(span * 1000));
+  window.add(start, 0);
+  window.add(milliseconds(10'000), static_cast<std::uint64_t>(rate * span));
+  return window;
+}
+
+TEST(UploadProgressTest, WarnsOnAFullWindowAndHoldsTheWarning) {
+  // 1 MiB to go: 10.24 s at 100 KiB/s.
+  const struct {
+    const char* what;
+    double window_seconds;
+    double rate;  // KiB/s
+    milliseconds left;
+    bool warned;
+    bool too_slow;
+  } cases[] = {
+      {"short window, too slow", 2, 10, seconds(50), false, false},
+      {"short window keeps a warning", 2, 1000, seconds(50), true, true},
+      {"full window, too slow", 5, 100, seconds(10), false, true},
+      {"full window, stalled", 5, 0, seconds(50), false, true},
+      {"full window, in time", 5, 100, seconds(11), false, false},
+      // Between three quarters of the time left and all of it, the warning
+      // stays as it was.
+      {"near the bound, warned", 5, 100, seconds(12), true, true},
+      {"near the bound, not warned", 5, 100, seconds(12), false, false},
+      {"well within, warned", 5, 100, seconds(14), true, false},
+  };
+  for (const auto& c : cases) {
+    HttpProgress progress;
+    progress.phase = HttpProgress::Phase::kSending;
+    progress.body_size = 2 * kMiB;
+    progress.body_sent = 2 * kMiB;
+    progress.body_acked = kMiB;
+    progress.time_left = c.left;
+    const UploadView v =
+        upload_view(progress, window_of(c.window_seconds, c.rate * kKiB),
+                    seconds(60), c.warned);
+    EXPECT_EQ(v.too_slow, c.too_slow) << c.what;
+  }
 }
 
 TEST(UploadProgressTest, ViewOfTheClientsProgress) {
   using HttpPhase = HttpProgress::Phase;
-  RateWindow window;
-  window.add(milliseconds(0), 0);
-  window.add(milliseconds(2000), 200 * kKiB);  // 100 KiB/s
+  const RateWindow window = window_of(2, 100 * kKiB);
   const struct {
     HttpPhase phase;
     std::uint64_t sent;
     std::optional<std::uint64_t> acked;
-    milliseconds left;
     Phase view_phase;
     std::uint64_t taken;
-    bool too_slow;
   } cases[] = {
-      {HttpPhase::kConnecting, 0, std::nullopt, seconds(59), Phase::kConnecting,
-       0, false},
+      {HttpPhase::kConnecting, 0, std::nullopt, Phase::kConnecting, 0},
       // What the printer took counts, not what was handed to the system;
       // where that is not known, what was handed over.
-      {HttpPhase::kSending, 4 * kMiB, 200 * kKiB, seconds(50), Phase::kSending,
-       200 * kKiB, false},
-      {HttpPhase::kSending, 200 * kKiB, std::nullopt, seconds(50),
-       Phase::kSending, 200 * kKiB, false},
-      // 824 KiB at 100 KiB/s fit in the 9 s left, but not in 8 s.
-      {HttpPhase::kSending, kMiB, 200 * kKiB, seconds(9), Phase::kSending,
-       200 * kKiB, false},
-      {HttpPhase::kSending, kMiB, 200 * kKiB, seconds(8), Phase::kSending,
-       200 * kKiB, true},
-      {HttpPhase::kWaiting, kMiB, 200 * kKiB, seconds(20), Phase::kDraining,
-       200 * kKiB, false},
-      {HttpPhase::kWaiting, kMiB, kMiB, seconds(1), Phase::kAwaitingReply, kMiB,
-       false},
+      {HttpPhase::kSending, 4 * kMiB, 200 * kKiB, Phase::kSending, 200 * kKiB},
+      {HttpPhase::kSending, 200 * kKiB, std::nullopt, Phase::kSending,
+       200 * kKiB},
+      // Handed over whole, not yet taken whole: still sending.
+      {HttpPhase::kWaiting, kMiB, 200 * kKiB, Phase::kSending, 200 * kKiB},
+      {HttpPhase::kWaiting, kMiB, kMiB, Phase::kAwaitingReply, kMiB},
+      {HttpPhase::kWaiting, kMiB, std::nullopt, Phase::kAwaitingReply, kMiB},
   };
   for (const auto& c : cases) {
     HttpProgress progress;
@@ -144,14 +207,62 @@ TEST(UploadProgressTest, ViewOfTheClientsProgress) {
     progress.body_size = kMiB;
     progress.body_sent = std::min(c.sent, kMiB);
     progress.body_acked = c.acked;
-    progress.time_left = c.left;
-    const UploadView v = upload_view(progress, window, seconds(60));
+    progress.time_left = seconds(50);
+    const UploadView v = upload_view(progress, window, seconds(60), false);
     EXPECT_EQ(v.phase, c.view_phase) << static_cast<int>(c.phase);
     EXPECT_EQ(v.taken, c.taken) << static_cast<int>(c.phase);
-    EXPECT_EQ(v.too_slow, c.too_slow)
-        << static_cast<int>(c.phase) << " " << c.left.count();
+    EXPECT_EQ(v.rate.has_value(), c.view_phase == Phase::kSending);
     EXPECT_EQ(v.address, "127.0.0.1:8080");
+    EXPECT_EQ(v.limit, seconds(60));
   }
+}
+
+// The rate over the whole upload, from the first report of its sending.
+TEST(UploadProgressTest, MeasuresWithoutALine) {
+  StatusLine line(-1, "xterm");  // no terminal: nothing is drawn
+  UploadProgress upload(line, seconds(60));
+  HttpProgress progress;
+  progress.body_size = kMiB;
+  progress.elapsed = milliseconds(300);
+  upload.update(progress);  // connecting
+  EXPECT_EQ(upload.measure().size, kMiB);
+  EXPECT_EQ(upload.measure().rate, std::nullopt);
+  progress.phase = HttpProgress::Phase::kSending;
+  progress.elapsed = milliseconds(500);
+  upload.update(progress);
+  progress.body_sent = 600 * kKiB;
+  progress.body_acked = 100 * kKiB;
+  progress.elapsed = milliseconds(1000);
+  upload.update(progress);
+  EXPECT_EQ(upload.measure().rate, std::nullopt);  // half a second of it
+  progress.body_acked = 300 * kKiB;
+  progress.elapsed = milliseconds(2500);
+  upload.update(progress);
+  EXPECT_EQ(upload.measure().taken, 300 * kKiB);
+  EXPECT_DOUBLE_EQ(*upload.measure().rate, 150.0 * kKiB);
+}
+
+TEST(UploadUnitsTest, SizesRatesAndDurations) {
+  const struct {
+    double bytes;
+    const char* size;
+  } sizes[] = {
+      {0, "0 B"},           {567, "567 B"},
+      {1023, "1023 B"},     {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"},    {1048575, "1024.0 KiB"},
+      {1048576, "1.0 MiB"}, {3.5 * 1073741824.0, "3.5 GiB"},
+  };
+  for (const auto& c : sizes) EXPECT_EQ(size_text(c.bytes), c.size);
+  EXPECT_EQ(rate_text(256000), "250.0 KiB/s");
+  const struct {
+    double seconds;
+    const char* text;
+  } durations[] = {
+      {0, "0:00"},    {0.2, "0:01"},  {27, "0:27"},
+      {59.5, "1:00"}, {725, "12:05"}, {3723, "1:02:03"},
+  };
+  for (const auto& c : durations)
+    EXPECT_EQ(duration_text(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

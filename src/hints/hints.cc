@@ -14,6 +14,7 @@
 #include "base/escape.h"
 #include "base/password_mask.h"
 #include "base/utf8.h"
+#include "commands/upload_units.h"
 #include "http/deadlines.h"
 
 namespace vandrel {
@@ -234,8 +235,23 @@ Hint connection_fault(const Run& run) {
              "network";
     case Fault::kHeadTimeout:
       if (run.last == run.upload) {
-        return "connected to " + address + ", but the upload was not taken " +
-               "and answered within " + bound +
+        const std::string not_taken = "connected to " + address +
+                                      ", but the upload was not taken and "
+                                      "answered within " +
+                                      bound;
+        // The printer took part of the file at a rate that was measured: the
+        // link was the bound.
+        const UploadMeasure& measured = run.facts.upload;
+        if (measured.rate && *measured.rate > 0 &&
+            measured.taken < measured.size) {
+          const double fits =
+              *measured.rate *
+              std::chrono::duration<double>(failure.time_limit).count();
+          return not_taken + ": the printer took it at " +
+                 rate_text(*measured.rate) + ", at which a file of at most " +
+                 size_text(fits) + " fits within " + bound;
+        }
+        return not_taken +
                ": the link is too slow for a file this large, or the printer "
                "is busy";
       }

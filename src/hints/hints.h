@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "commands/upload_progress.h"
 #include "printer/prusa.h"
 
 namespace vandrel {
@@ -38,6 +39,8 @@ struct RunFacts {
   std::optional<std::uint32_t> config_mode;
   // Every request of the run, in order.
   std::vector<PrinterExchange> exchanges;
+  // How load's upload went, as measured while it ran.
+  UploadMeasure upload;
   const Error* error = nullptr;  // the run's Error, if it failed
 };
 

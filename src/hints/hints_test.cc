@@ -57,6 +57,7 @@ struct Case {
   bool configured = true;  // the configuration was decoded
   CommandKind command = CommandKind::kInfo;
   std::optional<std::uint32_t> mode = 0600;
+  UploadMeasure upload{};
   std::vector<std::string> hints{};
 };
 
@@ -68,6 +69,7 @@ std::vector<std::string> hints_of(const Case& c) {
   if (c.configured) facts.printer = ConfiguredPrinter{c.ip_addr, true};
   facts.config_mode = c.mode;
   facts.exchanges = c.exchanges;
+  facts.upload = c.upload;
   facts.error = c.error ? &*c.error : nullptr;
   return hints_for(facts);
 }
@@ -234,15 +236,39 @@ TEST(HintsTest, ConnectionFaultsToldApart) {
                    .hints = {"hint: connected to 192.168.1.20:80, but no reply "
                              "came within 30 s: the printer may be busy; try "
                              "again"}});
-  cases.push_back(
-      {.what = "the upload's bound",
-       .exchanges = {no_reply(HttpMethod::kPut, "/u")},
-       .error =
-           http_error(Fault::kHeadTimeout, "192.168.1.20", 8080, seconds(60)),
-       .command = CommandKind::kLoad,
-       .hints = {"hint: connected to 192.168.1.20:8080, but the upload was not "
-                 "taken and answered within 60 s: the link is too slow for a "
-                 "file this large, or the printer is busy"}});
+  // The upload's bound, with what was measured of the upload: part of the
+  // file taken at a rate says what fits at that rate; nothing measured, the
+  // file taken whole, or no rate at all say nothing of the link.
+  const std::string not_taken =
+      "hint: connected to 192.168.1.20:8080, but the upload was not taken and "
+      "answered within 60 s: ";
+  const std::string too_slow_or_busy =
+      not_taken +
+      "the link is too slow for a file this large, or the printer is busy";
+  const struct {
+    const char* what;
+    UploadMeasure measured;
+    std::string hint;
+  } uploads[] = {
+      {"nothing measured", {}, too_slow_or_busy},
+      {"at a measured rate",
+       {.size = 4 << 20, .taken = 1440 << 10, .rate = 24 << 10},
+       not_taken + "the printer took it at 24.0 KiB/s, at which a file of at "
+                   "most 1.4 MiB fits within 60 s"},
+      {"taken whole",
+       {.size = 4096, .taken = 4096, .rate = 2048},
+       too_slow_or_busy},
+      {"none taken", {.size = 4096, .taken = 0, .rate = 0}, too_slow_or_busy},
+  };
+  for (const auto& upload : uploads) {
+    cases.push_back({.what = upload.what,
+                     .exchanges = {no_reply(HttpMethod::kPut, "/u")},
+                     .error = http_error(Fault::kHeadTimeout, "192.168.1.20",
+                                         8080, seconds(60)),
+                     .command = CommandKind::kLoad,
+                     .upload = upload.measured,
+                     .hints = {upload.hint}});
+  }
   cases.push_back({.what = "the body stalled",
                    .exchanges = get,
                    .error = http_error(Fault::kBodyTimeout),

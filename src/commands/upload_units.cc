@@ -1,0 +1,50 @@
+// The binary units of sizes and the minutes and seconds of durations.
+#include "commands/upload_units.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace vandrel {
+
+SizeUnit unit_for(double bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  SizeUnit unit{1, kUnits[0]};
+  for (std::size_t i = 1; i < std::size(kUnits) && bytes >= 1024 * unit.scale;
+       ++i) {
+    unit = {unit.scale * 1024, kUnits[i]};
+  }
+  return unit;
+}
+
+std::string in_unit(double bytes, SizeUnit unit) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, unit.scale == 1 ? "%.0f" : "%.1f",
+                bytes / unit.scale);
+  return buffer;
+}
+
+std::string size_text(double bytes) {
+  const SizeUnit unit = unit_for(bytes);
+  return in_unit(bytes, unit) + " " + unit.name;
+}
+
+std::string rate_text(double bytes_per_second) {
+  return size_text(bytes_per_second) + "/s";
+}
+
+std::string duration_text(double seconds) {
+  // Rounded up to whole seconds by hand: std::ceil would link libm for this
+  // one call.
+  auto whole = static_cast<long long>(seconds);
+  if (static_cast<double>(whole) < seconds) ++whole;
+  char buffer[32];
+  if (whole >= 3600) {
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", whole / 3600,
+                  whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", whole / 60, whole % 60);
+  }
+  return buffer;
+}
+
+}  // namespace vandrel
