@@ -90,6 +90,12 @@ TEST(DecodeConfigTest, TakesTheStringsUnchanged) {
       // up to the first character that is not blank, here a non-ASCII one.
       {"printer = [\"\"\"\\\n  \xC2\xA7 m\"\"\", \"k\", \"i\"]",
        {"\xC2\xA7 m", "k", "i"}},
+      // Characters that the reader is kept from (see toml_code_point_swap.h)
+      // beside the ones they would be swapped for.
+      {"printer = [\"\xC3\xA9\xD2\x9A\xD2\x9B\", '\xE3\x80\x81\xE4\xB8\x80', "
+       "'\xEF\xB8\x90']",
+       {"\xC3\xA9\xD2\x9A\xD2\x9B", "\xE3\x80\x81\xE4\xB8\x80",
+        "\xEF\xB8\x90"}},
   };
   for (const auto& c : cases) {
     Result<Config> config = decode_config(c.text);
