@@ -51,7 +51,7 @@ void decode_x_user_defined(std::string_view bytes, std::string& text) {
     if (byte < 0x80)
       text += c;
     else
-      append_utf8(0xF780 + byte - 0x80, text);
+      append_utf8(U'\uF780' + static_cast<char32_t>(byte - 0x80), text);
   }
 }
 
