@@ -2,10 +2,16 @@
 // run through the URL parser: every case that "http://" + a printer address
 // can reach. Where the parser gives another answer than the data, the case is
 // listed once, with its reason, in kExpectedDifferences; a listed case that
-// starts to pass fails the test too, so that the list stays exact.
+// starts to pass fails the test too, so that the list stays exact. Each
+// reason holds for the Unicode versions up to a given one, and the test
+// compares that with the Unicode version of the ICU the parser is built
+// with: with a newer ICU the case is no longer listed and must pass.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <unicode/uchar.h>  // U_UNICODE_VERSION alone; nothing is linked
 
+#include <compare>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -19,39 +25,66 @@
 namespace vandrel {
 namespace {
 
+struct UnicodeVersion {
+  int major;
+  int minor;
+  auto operator<=>(const UnicodeVersion&) const = default;
+};
+
+// The Unicode version of the ICU that the parser uses: the one whose headers
+// it is built with (Debian's package depends on that ICU).
+UnicodeVersion icu_unicode_version() {
+  UnicodeVersion version{0, 0};
+  std::sscanf(U_UNICODE_VERSION, "%d.%d", &version.major, &version.minor);
+  return version;
+}
+
+struct Reason {
+  // The newest Unicode version known to give the parser this answer.
+  UnicodeVersion last_shown;
+  std::string_view text;
+};
+
 struct ExpectedDifference {
   std::string_view file;
   std::string_view input;
-  std::string_view reason;
+  Reason reason;
 };
 
-// Debian 12's ICU 72 has UTS #46 of Unicode 15.0, and the data follows a
-// newer one; these are the reasons of the cases where that shows. (The
-// parser's deliberate deviation, lower-casing an ASCII domain without
-// ToASCII, shows in none of the cases.)
-constexpr std::string_view kGeorgianCapitals =
+// Debian 12's ICU 72 has UTS #46 of Unicode 15.0, Debian 13's ICU 76 that of
+// Unicode 16.0, and the data follows a newer one; these are the reasons of the
+// cases where that shows. (The parser's deliberate deviation, lower-casing an
+// ASCII domain without ToASCII, shows in none of the cases.) UTS #46 of
+// Unicode 15.1 mapped the letters that 15.0 disallowed or mapped otherwise.
+constexpr Reason kGeorgianCapitals = {
+    {15, 0},
     "Unicode 15.0's UTS #46 disallows the Georgian capital letters U+10A0 to "
-    "U+10C5; newer versions map them to their small letters";
-constexpr std::string_view kCapitalsNowMapped =
+    "U+10C5; newer versions map them to their small letters"};
+constexpr Reason kCapitalsNowMapped = {
+    {15, 0},
     "Unicode 15.0's UTS #46 disallows U+04C0, U+2132 and U+2183; newer "
-    "versions map them to their small letters";
-constexpr std::string_view kCapitalSharpS =
+    "versions map them to their small letters"};
+constexpr Reason kCapitalSharpS = {
+    {15, 0},
     "Unicode 15.0's UTS #46 maps U+1E9E to \"ss\"; newer versions map it to "
-    "U+00DF";
-constexpr std::string_view kCompatibilityIdeographs =
+    "U+00DF"};
+constexpr Reason kCompatibilityIdeographs = {
+    {15, 0},
     "Unicode 15.0's UTS #46 disallows the CJK compatibility ideographs "
     "U+2F868, U+2F874, U+2F91F, U+2F95F and U+2F9BF; newer versions map them "
-    "to unified ideographs";
-constexpr std::string_view kNowIgnored =
+    "to unified ideographs"};
+constexpr Reason kNowIgnored = {
+    {15, 0},
     "Unicode 15.0's UTS #46 disallows U+115F, U+1160, U+17B4, U+180E, U+206B, "
-    "U+FFA0 and U+1D175; newer versions ignore them";
-constexpr std::string_view kUnassignedInUnicode15 =
-    "U+32931 and U+32B9A are unassigned in Unicode 15.0; newer versions have "
-    "them as CJK ideographs";
+    "U+FFA0 and U+1D175; newer versions ignore them"};
+constexpr Reason kUnassignedInUnicode16 = {
+    {16, 0},
+    "U+32931 and U+32B9A are unassigned up to Unicode 16.0; newer versions "
+    "have them as CJK ideographs"};
 
 // The cases where the parser, through the system's ICU, gives another answer
-// than the data. A newer ICU makes some of them pass; the test then fails
-// until they are removed here.
+// than the data, each with the reason and so the Unicode versions that show
+// it.
 constexpr ExpectedDifference kExpectedDifferences[] = {
     {"toascii.json", "look\u180Eout.net", kNowIgnored},
     {"toascii.json", "look\u206Bout.net", kNowIgnored},
@@ -123,7 +156,7 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"IdnaTestV2.json", "\u03A3\u10C5.\u075A", kGeorgianCapitals},
     {"IdnaTestV2.json", "\U00010A57.\u10A9\u10B5", kGeorgianCapitals},
     {"IdnaTestV2.json", "\U00010A57.\u10A9\u2D15", kGeorgianCapitals},
-    {"IdnaTestV2.json", "\U0003293120.\u97F3.\uA8661.", kUnassignedInUnicode15},
+    {"IdnaTestV2.json", "\U0003293120.\u97F3.\uA8661.", kUnassignedInUnicode16},
     {"IdnaTestV2.json", "\u10B5\u3002\u06F0\u226E\u00DF\u0745",
      kGeorgianCapitals},
     {"IdnaTestV2.json", "\u10B5\u3002\u06F0<\u0338\u00DF\u0745",
@@ -136,8 +169,8 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"IdnaTestV2.json", "\u10B5.\u06F0\u226ESS\u0745", kGeorgianCapitals},
     {"IdnaTestV2.json", "\u10B5.\u06F0\u226ESs\u0745", kGeorgianCapitals},
     {"IdnaTestV2.json", "\u10B5.\u06F0<\u0338Ss\u0745", kGeorgianCapitals},
-    {"IdnaTestV2.json", "\U00032B9A9\uA369\u17D3.ss", kUnassignedInUnicode15},
-    {"IdnaTestV2.json", "\U00032B9A9\uA369\u17D3.SS", kUnassignedInUnicode15},
+    {"IdnaTestV2.json", "\U00032B9A9\uA369\u17D3.ss", kUnassignedInUnicode16},
+    {"IdnaTestV2.json", "\U00032B9A9\uA369\u17D3.SS", kUnassignedInUnicode16},
     {"IdnaTestV2.json", "\u10B6\u0366.", kGeorgianCapitals},
     {"IdnaTestV2.json", "\u08BB.\u10A3\U0001E012", kGeorgianCapitals},
     {"IdnaTestV2.json", "\u650C\uABED.\u1896-\u10B8", kGeorgianCapitals},
@@ -218,33 +251,40 @@ struct Outcome {
 // Checks every outcome of `file` against the data and the expected
 // differences.
 void check(std::string_view file, const std::vector<Outcome>& outcomes) {
+  const UnicodeVersion unicode = icu_unicode_version();
+  ASSERT_GE(unicode, (UnicodeVersion{15, 0})) << U_UNICODE_VERSION;
+  // The differences that this Unicode version shows.
+  const auto listed = [&](const ExpectedDifference& difference) {
+    return difference.file == file && unicode <= difference.reason.last_shown;
+  };
   std::vector<bool> seen(std::size(kExpectedDifferences), false);
   for (const Outcome& outcome : outcomes) {
     const bool passes = outcome.actual == outcome.expected;
     std::string_view reason;
     for (std::size_t k = 0; k < std::size(kExpectedDifferences); ++k) {
       const ExpectedDifference& difference = kExpectedDifferences[k];
-      if (difference.file == file && difference.input == outcome.input) {
+      if (listed(difference) && difference.input == outcome.input) {
         seen[k] = true;
-        reason = difference.reason;
+        reason = difference.reason.text;
       }
     }
     if (reason.empty()) {
       EXPECT_TRUE(passes) << file << ": " << escape_controls(outcome.input)
                           << "\n  expected: "
                           << escape_controls(outcome.expected)
-                          << "\n  actual:   "
-                          << escape_controls(outcome.actual);
+                          << "\n  actual:   " << escape_controls(outcome.actual)
+                          << "\n  with the UTS #46 of Unicode "
+                          << U_UNICODE_VERSION;
     } else {
       EXPECT_FALSE(passes) << file << ": " << escape_controls(outcome.input)
-                           << " now passes; drop it from the expected "
-                              "differences ("
+                           << " now passes with Unicode " << U_UNICODE_VERSION
+                           << "; mend the version of its expected difference ("
                            << reason << ")";
     }
   }
   for (std::size_t k = 0; k < std::size(kExpectedDifferences); ++k) {
     const ExpectedDifference& difference = kExpectedDifferences[k];
-    if (difference.file == file && !seen[k]) {
+    if (listed(difference) && !seen[k]) {
       ADD_FAILURE() << file << ": no case "
                     << escape_controls(std::string(difference.input));
     }
