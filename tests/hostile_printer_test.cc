@@ -50,8 +50,10 @@ struct Case {
   // Standard output, exactly.
   std::string out;
   // Standard error, exactly: "" when the run succeeds, else one report line,
-  // in which "$URL" stands for the URL of the first request of the command
-  // and "$ADDR" for the printer's address.
+  // in which "$URL" stands for the URL of the first request of the command,
+  // "$ADDR" for the printer's address and kLibrary for libcurl's own
+  // description of the failure, which must be there but whose wording is
+  // libcurl's and changes with its version.
   std::string err;
   // The run ends within this long (and, when given, not before `at_least`).
   milliseconds bound;
@@ -122,10 +124,27 @@ std::string replace_all(std::string text, std::string_view from,
   return text;
 }
 
+// Stands for libcurl's description of a failure in an expected report line.
+const std::string kLibrary = "$LIBRARY";
+
 struct Outcome {
   RunResult result;
   std::string err;  // the expected standard error, placeholders filled in
 };
+
+// True when the report line `err` is `expected`, in which kLibrary may stand
+// for one piece of text that is not empty and holds no line break.
+bool is_report(const std::string& err, const std::string& expected) {
+  const std::size_t at = expected.find(kLibrary);
+  if (at == std::string::npos) return err == expected;
+  const std::string before = expected.substr(0, at);
+  const std::string after = expected.substr(at + kLibrary.size());
+  if (err.size() <= before.size() + after.size()) return false;
+  if (!err.starts_with(before) || !err.ends_with(after)) return false;
+  const std::string_view text = std::string_view(err).substr(
+      before.size(), err.size() - before.size() - after.size());
+  return text.find('\n') == std::string_view::npos;
+}
 
 Outcome run_case(const Case& c) {
   TempDir dir;
@@ -161,7 +180,8 @@ void check(const Case& c, const Outcome& outcome) {
   // Comparing 64 MiB in a message would drown the report.
   EXPECT_TRUE(result.out == c.out) << c.name << ": " << result.out.size()
                                    << " bytes: " << result.out.substr(0, 200);
-  EXPECT_EQ(result.err, outcome.err) << c.name;
+  EXPECT_TRUE(is_report(result.err, outcome.err))
+      << c.name << ": " << result.err << "expected: " << outcome.err;
   // The bounds of time and memory are the program's own; a wrapper such as
   // valgrind changes both.
   if (result.wrapped) return;
@@ -200,26 +220,23 @@ TEST(HostilePrinterTest, EndsAsExpected) {
       // Garbage in place of a status line.
       {"text for a status line", Command::kPrint,
        on_print(raw("garbage\r\n\r\n")), "",
-       kSendFailure + "$URL: Received HTTP/0.9 when not allowed)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"binary bytes for a status line", Command::kPrint,
        on_print(raw(std::string("\x16\x03\x01\x00\xff\r\n\r\n", 9))), "",
-       kSendFailure + "$URL: Received HTTP/0.9 when not allowed)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"unknown HTTP version", Command::kPrint,
        on_print(raw("HTTP/7.3 200 OK\r\n\r\nhi")), "",
-       kSendFailure + "$URL: Unsupported HTTP version (7.3) in response)\n",
-       quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"status code not a number", Command::kPrint,
        on_print(raw("HTTP/1.1 abc OK\r\n\r\nhi")), "",
-       kSendFailure + "$URL: Unsupported HTTP version in response)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"closed without a byte", Command::kPrint, on_print(raw("")), "",
-       kSendFailure + "$URL: Empty reply from server)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       // A head that never ends.
       {"header lines forever", Command::kPrint,
        on_print(endless("HTTP/1.1 200 OK\r\n",
                         "X-Filler: aaaaaaaaaaaaaaaaaaaaaaaaaa\r\n")),
-       "",
-       kSendFailure + "$URL: Too large response headers: 307209 > 307200)\n",
-       quick},
+       "", kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"one header line forever", Command::kPrint,
        on_print(endless("HTTP/1.1 200 OK\r\nX-Long: ", "a")), "",
        kSendFailure +
@@ -228,12 +245,11 @@ TEST(HostilePrinterTest, EndsAsExpected) {
        quick},
       {"interim heads forever", Command::kPrint,
        on_print(endless("", "HTTP/1.1 100 Continue\r\n\r\n")), "",
-       kSendFailure + "$URL: Too large response headers: 307223 > 307200)\n",
-       quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       // Malformed header lines.
       {"header line without a colon", Command::kPrint,
        on_print(with_header("X-No-Colon-Here")), "",
-       kSendFailure + "$URL: Header without colon)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"folded header line", Command::kPrint,
        on_print(with_header(" folded", with_header("X-Fold: a"))), "body\n", "",
        quick},
@@ -242,7 +258,7 @@ TEST(HostilePrinterTest, EndsAsExpected) {
        "body\n", "", quick},
       {"NUL in a header value", Command::kPrint,
        on_print(with_header(std::string("X-Nul: a\0b", 10))), "",
-       kSendFailure + "$URL: Nul byte in header)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"control byte in the charset", Command::kPrint,
        on_print(Reply::text(200, "caf\xe9", "text/plain; charset=\x01latin1")),
        "caf\xef\xbf\xbd\n", "", quick},
@@ -254,10 +270,7 @@ TEST(HostilePrinterTest, EndsAsExpected) {
          reply.ending = Reply::Ending::kSilentClose;
          return reply;
        }()),
-       "",
-       kBodyFailure +
-           "$URL: transfer closed with 93 bytes remaining to read)\n",
-       quick},
+       "", kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"two different Content-Lengths", Command::kPrint,
        on_print(unframed({"Content-Length: 5", "Content-Length: 12"},
                          "hello, world")),
@@ -275,7 +288,7 @@ TEST(HostilePrinterTest, EndsAsExpected) {
        "hello\n", "", quick},
       {"negative Content-Length", Command::kPrint,
        on_print(unframed({"Content-Length: -5"}, "hello")), "",
-       kSendFailure + "$URL: Invalid Content-Length: value)\n", quick},
+       kSendFailure + "$URL: " + kLibrary + ")\n", quick},
       {"Content-Length of 26 digits", Command::kPrint,
        on_print(
            unframed({"Content-Length: 99999999999999999999999999"}, "hello")),
@@ -287,29 +300,18 @@ TEST(HostilePrinterTest, EndsAsExpected) {
       // Chunk size lines.
       {"chunk size not hexadecimal", Command::kPrint,
        on_print(chunk_line("zz")), "",
-       kBodyFailure + "$URL: Illegal or missing hexadecimal sequence in "
-                      "chunked-encoding)\n",
-       quick},
+       kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"negative chunk size", Command::kPrint, on_print(chunk_line("-1")), "",
-       kBodyFailure + "$URL: Illegal or missing hexadecimal sequence in "
-                      "chunked-encoding)\n",
-       quick},
+       kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"empty chunk size line", Command::kPrint, on_print(chunk_line("")), "",
-       kBodyFailure + "$URL: Illegal or missing hexadecimal sequence in "
-                      "chunked-encoding)\n",
-       quick},
+       kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"chunk size past 64 bits", Command::kPrint,
        on_print(chunk_line("fffffffffffffffff")), "",
-       kBodyFailure +
-           "$URL: Too long hexadecimal number in chunked-encoding)\n",
-       quick},
+       kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"endless zeros for a chunk size", Command::kPrint,
        on_print(endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
                         "0000000000")),
-       "",
-       kBodyFailure +
-           "$URL: Too long hexadecimal number in chunked-encoding)\n",
-       quick},
+       "", kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"chunk extension", Command::kPrint, on_print(chunk_line("5;ext=1")),
        "hello\n", "", quick},
       // Bodies that never end, and bodies past the cap.
@@ -327,10 +329,12 @@ TEST(HostilePrinterTest, EndsAsExpected) {
          return reply;
        }()),
        "", kBodyFailure + "$URL" + kCapExceeded, streamed},
+      // Lines long enough to reach the bound of bytes before libcurl's bound of
+      // 5000 fields (curl 8.x).
       {"trailer lines forever", Command::kPrint,
        on_print(endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                         "2\r\nhi\r\n0\r\n",
-                        "X-Trailer: a\r\n")),
+                        "X-Trailer: " + std::string(100, 'a') + "\r\n")),
        "",
        kBodyFailure +
            "$URL: the trailer fields after the body are longer than the limit "
@@ -365,8 +369,7 @@ TEST(HostilePrinterTest, EndsAsExpected) {
          reply.ending = Reply::Ending::kReset;
          return reply;
        }()),
-       "", kBodyFailure + "$URL: Recv failure: Connection reset by peer)\n",
-       quick},
+       "", kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       {"reset mid-chunk", Command::kPrint, on_print([] {
          Reply reply = Reply::text(200, std::string(1000, 'r'));
          reply.framing = Reply::Framing::kChunked;
@@ -374,8 +377,7 @@ TEST(HostilePrinterTest, EndsAsExpected) {
          reply.ending = Reply::Ending::kReset;
          return reply;
        }()),
-       "", kBodyFailure + "$URL: Recv failure: Connection reset by peer)\n",
-       quick},
+       "", kBodyFailure + "$URL: " + kLibrary + ")\n", quick},
       // Redirects that go nowhere.
       {"redirect to itself", Command::kPrint,
        on_print(Reply::redirect(307, kPath)), "",
@@ -549,9 +551,9 @@ TEST(HostilePrinterTest, RedirectToAnUntrustedCertificateGoesNoFurther) {
       {"-p", dir.write_config("key", printer.address()), "print", kFileId});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kSendFailure + target +
-                            ": SSL certificate problem: self-signed "
-                            "certificate)\n");
+  EXPECT_TRUE(
+      is_report(result.err, kSendFailure + target + ": " + kLibrary + ")\n"))
+      << result.err;
   // The server saw a handshake begin and never complete, and no request.
   const std::string seen = tls.output(seconds(10));
   EXPECT_NE(seen.find("1 server accepts (SSL_accept())"), std::string::npos)

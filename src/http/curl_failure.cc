@@ -112,10 +112,14 @@ std::pair<Stage, std::string> describe(const TransferOutcome& outcome,
     return {Stage::kSend, "timed out: no reply head within " +
                               describe_duration(deadlines.phases().head)};
   }
-  // libcurl refuses a line of the head longer than 100 KiB with its
-  // out-of-memory code and no message, which would blame this machine.
-  if (code == CURLE_OUT_OF_MEMORY && !outcome.head_arrived &&
-      outcome.curl_error.empty()) {
+  // libcurl refuses a line of the head longer than 100 KiB with no message
+  // and its out-of-memory code, which would blame this machine, or from 8.6.0
+  // on with its code for a field grown too large, which names nothing.
+  bool line_refused = code == CURLE_OUT_OF_MEMORY;
+#if LIBCURL_VERSION_NUM >= 0x080600
+  line_refused = line_refused || code == CURLE_TOO_LARGE;
+#endif
+  if (line_refused && !outcome.head_arrived && outcome.curl_error.empty()) {
     return {Stage::kSend,
             "a line of the reply head is longer than 102400 bytes, or memory "
             "ran out"};

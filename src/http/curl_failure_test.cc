@@ -76,6 +76,13 @@ TEST(CurlFailureTest, MapsTheEndOfATransfer) {
     std::string cause;
     milliseconds time_limit{0};
   };
+  // libcurl refuses a head line over its bound as a field grown too large
+  // from 8.6.0 on, and as out of memory before.
+#if LIBCURL_VERSION_NUM >= 0x080600
+  const CURLcode kHeadLineRefused = CURLE_TOO_LARGE;
+#else
+  const CURLcode kHeadLineRefused = CURLE_OUT_OF_MEMORY;
+#endif
   TransferOutcome too_large = ended(CURLE_WRITE_ERROR);
   too_large.body_too_large = true;
   TransferOutcome two_lengths = ended(CURLE_WRITE_ERROR);
@@ -147,6 +154,12 @@ TEST(CurlFailureTest, MapsTheEndOfATransfer) {
        std::nullopt, Stage::kSend, Fault::kOther,
        "a line of the reply head is longer than 102400 bytes, or memory ran "
        "out"},
+      {"a head line past curl's bound, its code of this version",
+       ended(kHeadLineRefused), std::nullopt, Stage::kSend, Fault::kOther,
+       "a line of the reply head is longer than 102400 bytes, or memory ran "
+       "out"},
+      {"the same code with curl's words", ended(kHeadLineRefused, "words"),
+       std::nullopt, Stage::kSend, Fault::kOther, "words"},
       {"out of memory with curl's words", ended(CURLE_OUT_OF_MEMORY, "words"),
        std::nullopt, Stage::kSend, Fault::kOther, "words"},
       {"a URL that curl refuses", ended(CURLE_URL_MALFORMAT, "bad URL"),
