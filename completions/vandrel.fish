@@ -23,7 +23,8 @@ function __vandrel_wants -a what
                     # what is being completed.
                     set -q words[1]; and set config_given 1
                     set -e words[1]
-                case '-p?*' '--printer-config=*'
+                # "-p" alone matched above; fish 4 has no "?" wildcard.
+                case '-p*' '--printer-config=*'
                     set config_given 1
                 case '-*'
                 case '*'
