@@ -47,7 +47,7 @@ void report(const Error& error) {
 // The permission bits of the file at `path` when it is a regular file (not a
 // pipe such as `-p <(...)`).
 std::optional<std::uint32_t> regular_file_mode(const std::string& path) {
-  struct stat status {};
+  struct stat status = {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     return std::nullopt;
   return static_cast<std::uint32_t>(status.st_mode & 07777);

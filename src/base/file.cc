@@ -119,7 +119,7 @@ Result<std::string> read_file(const std::string& path, std::size_t max_bytes) {
 
 Result<GrowingBuffer> read_all(int fd, std::size_t max_bytes,
                                std::size_t max_stream_bytes) {
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(fd, &info) != 0) return fail(file_error_from_errno(errno));
   if (S_ISDIR(info.st_mode)) return fail(file_error_from_errno(EISDIR));
   const bool regular = S_ISREG(info.st_mode);

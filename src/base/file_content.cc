@@ -28,7 +28,7 @@ std::atomic<std::uintptr_t> guarded_begin{0};
 std::atomic<std::uintptr_t> guarded_end{0};
 std::atomic<bool> guarded_fault{false};
 std::uintptr_t page_size = 4096;
-struct sigaction previous_action {};
+struct sigaction previous_action = {};
 
 void on_bus_error(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -98,7 +98,7 @@ std::string_view FileContent::bytes() const {
 
 Status FileContent::unchanged(std::string_view stored_as) const {
   if (mapping_ == nullptr) return {};
-  struct stat now {};
+  struct stat now = {};
   if (::fstat(fd_, &now) != 0) return fail(file_error_from_errno(errno));
   // The time of last change would also move when the file is only renamed
   // or its mode changed; its size and time of last write are what matter.
@@ -117,7 +117,7 @@ Result<FileContent> read_file_content(const std::string& path) {
   FileContent content;
   content.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (content.fd_ < 0) return fail(file_error_from_errno(errno));
-  struct stat info {};
+  struct stat info = {};
   if (::fstat(content.fd_, &info) != 0)
     return fail(file_error_from_errno(errno));
 
@@ -138,7 +138,7 @@ Result<FileContent> read_file_content(const std::string& path) {
       guarded_fault.store(false);
       guarded_begin.store(begin);
       guarded_end.store((begin + size + page_size - 1) & ~(page_size - 1));
-      struct sigaction action {};
+      struct sigaction action = {};
       action.sa_sigaction = on_bus_error;
       action.sa_flags = SA_SIGINFO;
       sigemptyset(&action.sa_mask);

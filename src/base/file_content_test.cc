@@ -29,7 +29,7 @@ std::string pattern(std::size_t size) {
 // Sets the file's times of last access and write an hour back, so that a
 // write in the test moves them whatever the clock's granularity.
 void age(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   const timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0},
                              {info.st_mtim.tv_sec - 3600, 0}};
@@ -119,7 +119,7 @@ TEST(FileContentTest, AMappedFileCutShortReadsAsZerosPastTheCut) {
   const std::size_t cut = kMapFilesFrom + 100;
   const std::string bytes = pattern(size);
   const std::string path = dir.write_file("file.bgcode", bytes);
-  struct sigaction before {};
+  struct sigaction before = {};
   ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
   {
     const auto content = read_file_content(path);
@@ -139,7 +139,7 @@ TEST(FileContentTest, AMappedFileCutShortReadsAsZerosPastTheCut) {
               "FileError(other: the file changed while it was being "
               "uploaded as x.bgcode)");
   }
-  struct sigaction after {};
+  struct sigaction after = {};
   ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }

@@ -114,8 +114,9 @@ class ConfigDecoder {
 
  private:
   static constexpr std::string_view kFields[] = {"model", "api_key", "ip_addr"};
-  static constexpr std::string Printer::*kMembers[] = {
-      &Printer::model, &Printer::api_key, &Printer::ip_addr};
+  using Member = std::string Printer::*;
+  static constexpr Member kMembers[] = {&Printer::model, &Printer::api_key,
+                                        &Printer::ip_addr};
 
   Result<Printer> decode_printer(const toml::node& value) const {
     if (const toml::table* table = value.as_table())

@@ -27,8 +27,9 @@ namespace {
 // A member of a record and its JSON key, exactly as the printer spells it.
 template <typename Record, typename Type>
 struct Field {
+  using Member = Type Record::*;
   std::string_view key;
-  Type Record::*member;
+  Member member;
 };
 // Clang before 17 deduces no aggregate's template arguments by itself.
 template <typename Record, typename Type>
@@ -80,10 +81,11 @@ struct Layout<StorageInfo> {
   };
 };
 
+// clang-format 14 and 19 lay out a short requires expression differently.
+// clang-format off
 template <typename Record>
-concept HasLayout = requires {
-  Layout<Record>::kFields;
-};
+concept HasLayout = requires { Layout<Record>::kFields; };
+// clang-format on
 
 template <typename Record>
 constexpr std::size_t kFieldCount =

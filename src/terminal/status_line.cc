@@ -56,7 +56,7 @@ bool catch_signal(int signal_number, struct sigaction& previous) {
   if (::sigaction(signal_number, nullptr, &previous) != 0 ||
       previous.sa_handler != SIG_DFL)
     return false;
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = erase_and_raise;
   sigemptyset(&action.sa_mask);
   action.sa_flags = static_cast<int>(SA_RESETHAND);

@@ -129,13 +129,13 @@ TEST(StatusLineTest, ASignalErasesTheLineAndStillEndsTheProcess) {
 
 TEST(StatusLineTest, AnIgnoredSignalStaysIgnored) {
   PseudoTerminal pty(80);
-  struct sigaction ignore {};
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
+  struct sigaction previous = {};
   ASSERT_EQ(::sigaction(SIGINT, &ignore, &previous), 0);
   {
     StatusLine line(pty.terminal(), "xterm");
-    struct sigaction now {};
+    struct sigaction now = {};
     ::sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);
   }
