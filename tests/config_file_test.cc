@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run_vandrel.h"
@@ -50,10 +51,14 @@ TEST(ConfigFileTest, AFileWithoutReadPermissionIsAFileError) {
   const std::string path = dir.write_config("k", "127.0.0.1:9");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   RunOptions options;
+  const std::string copy = dir.path() + "/vandrel";
   if (geteuid() == 0) {
     // The user nobody may pass through the folder, so that only the file's
-    // own mode stops the read.
+    // own mode stops the read, and runs a copy of vandrel there: the build
+    // tree may lie in a folder that only root may enter, such as /root.
     ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+    std::filesystem::copy_file(vandrel_binary(), copy);
+    options.binary = copy.c_str();
     options.launcher = {"setpriv", "--reuid=nobody", "--regid=nogroup",
                         "--clear-groups", "--"};
   }
