@@ -21,12 +21,17 @@
 #include "commands/upload_file.h"
 #include "config/config.h"
 #include "hints/hints.h"
+#include "http/header_rules.h"
 #include "printer/prusa.h"
 #include "terminal/status_line.h"
 #include "terminal/terminal.h"
+#include "terminal/word_wrap.h"
 
 namespace vandrel {
 namespace {
+
+// The rows of a hint after its first begin under the text after "hint: ".
+constexpr std::string_view kHintIndent = "      ";
 
 // Reports that standard output could not be written (closed, a full disk):
 // lost output must not pass for success. A broken pipe never gets here, its
@@ -53,12 +58,44 @@ std::optional<std::uint32_t> regular_file_mode(const std::string& path) {
   return static_cast<std::uint32_t>(status.st_mode & 07777);
 }
 
+// The first byte of `api_key` that no request header can carry, which
+// fails every request before anything is sent.
+std::optional<KeyControl> key_control(std::string_view api_key) {
+  for (std::size_t at = 0; at < api_key.size(); ++at) {
+    if (!is_valid_header_value(api_key.substr(at, 1)))
+      return KeyControl{api_key[at], at + 1 == api_key.size()};
+  }
+  return std::nullopt;
+}
+
+// True when the regular file at `path` decodes as a configuration: load given
+// the configuration in the place of the print file. Nothing else is opened:
+// a pipe or a device would be read to no purpose, or block.
+bool reads_as_config(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         static_cast<std::size_t>(status.st_size) <= kMaxConfigBytes &&
+         read_config(path).has_value();
+}
+
+// True when `bytes`, the file that load sends, are a configuration that
+// holds an API key. A file larger than any configuration is not looked at.
+bool holds_api_key(std::string_view bytes) {
+  if (bytes.size() > kMaxConfigBytes ||
+      bytes.find("api_key") == std::string_view::npos)
+    return false;
+  const Result<Config> config = decode_config(bytes);
+  return config && !config->printer.api_key.empty();
+}
+
 // Writes the hints for the run to standard error, for a person who reads it
-// on a terminal; scripts see nothing of them.
+// on a terminal, each wrapped to its width; scripts see nothing of them.
 void tell(const RunFacts& facts) {
   if (!is_terminal(STDERR_FILENO)) return;
+  const std::size_t columns = terminal_columns(STDERR_FILENO);
   std::string text;
-  for (const std::string& hint : hints_for(facts)) text += hint + "\n";
+  for (const std::string& hint : hints_for(facts))
+    text += wrap_words(hint, columns, kHintIndent) + "\n";
   write_all(STDERR_FILENO, text);
 }
 
@@ -74,12 +111,17 @@ Overloaded(Lambdas...) -> Overloaded<Lambdas...>;
 // need.
 Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
            RunFacts& facts) {
+  const bool hints_shown = is_terminal(STDERR_FILENO);
   Result<Config> config = read_config(cli.printer_config);
-  if (!config) return fail(std::move(config.error()));
+  if (!config) {
+    if (hints_shown && config.error().toml_failure() && facts.upload_path)
+      facts.upload_is_config = reads_as_config(*facts.upload_path);
+    return fail(std::move(config.error()));
+  }
   facts.printer = ConfiguredPrinter{config->printer.ip_addr,
-                                    !config->printer.api_key.empty()};
-  if (is_terminal(STDERR_FILENO))
-    facts.config_mode = regular_file_mode(cli.printer_config);
+                                    !config->printer.api_key.empty(),
+                                    key_control(config->printer.api_key)};
+  if (hints_shown) facts.config_mode = regular_file_mode(cli.printer_config);
   if (!accept_model(*config)) {
     out.write("Unrecognized printer type\n");
     return {};
@@ -96,8 +138,14 @@ Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
       Overloaded{
           [&](const InfoCommand&) { return show_info(prusa, out); },
           [&](const LoadCommand& load) {
+            UploadBytesSeen seen;
+            if (hints_shown) {
+              seen = [&facts](std::string_view bytes) {
+                facts.upload_holds_key = holds_api_key(bytes);
+              };
+            }
             return upload_file(prusa, load.filepath, load.print_immediately,
-                               out, status_line, facts.upload);
+                               out, status_line, facts.upload, seen);
           },
           [&](const PrintCommand& print) {
             return print_file(prusa, print.file_id, out);
@@ -127,6 +175,7 @@ int real_main(int argc, const char* const* argv) {
   StatusLine status_line(STDERR_FILENO, std::getenv("TERM"));
   RunFacts facts;
   facts.config_path = cli.printer_config;
+  facts.output_above = same_terminal(STDOUT_FILENO, STDERR_FILENO);
   std::visit(
       Overloaded{
           [&](const InfoCommand&) { facts.command = CommandKind::kInfo; },

@@ -126,6 +126,9 @@ RunResult spawn_and_wait(const std::string& program,
     case StdoutTarget::kFull:
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
       break;
+    case StdoutTarget::kStderrTerminal:
+      posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 1);
+      break;
   }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_adddup2(&actions, rss_pipe[1], 3);

@@ -19,6 +19,9 @@ enum class StdoutTarget {
   kFull,        // /dev/full: every write fails with ENOSPC
   kReaderGone,  // a pipe whose read end is already closed: EPIPE, SIGPIPE
   kTerminal,    // a pseudo-terminal read into RunResult::out as it arrived
+  // Standard error's pseudo-terminal (RunOptions::stderr_terminal), both read
+  // into RunResult::err, as at a shell without redirections.
+  kStderrTerminal,
 };
 
 // A signal sent to the child's process group once standard error holds

@@ -151,7 +151,8 @@ class TerminalHints : public TerminalRun {
     std::vector<std::string> args = {"-p", config};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunOptions pipe;
-    RunOptions terminal = on_terminal();
+    // Wide enough that no hint wraps: the wrapping has a test of its own.
+    RunOptions terminal = on_terminal(1000);
     if (c.no_network || c.no_names) {
       pipe.env = {
           {"LD_PRELOAD", c.no_network ? VANDREL_NO_NETWORK : VANDREL_NO_NAMES},
@@ -195,7 +196,7 @@ TEST_F(TerminalHints, TheKeyRefused) {
          {"load", file, "--print-immediately"},
          {refused,
           "hint: the printer did not store the file (401 Unauthorized): the "
-          "name printed above is not on the printer"}});
+          "name written to standard output is not on the printer"}});
   check({"print",
          printer_.address(),
          {"print", kFileId},
@@ -217,11 +218,50 @@ TEST_F(TerminalHints, WhatThePrinterAnswered) {
           "hint: a 404 means that what answers at ip_addr does not serve the "
           "printer's API there: check that ip_addr is the printer's address, "
           "with no path"}});
+  // Under a new name each time, a 409 is a conflict with something else.
   check({"upload refused",
          printer_.address(),
          {"load", file},
          {"hint: the printer did not store the file (409 Conflict): the name "
-          "printed above is not on the printer"}});
+          "written to standard output is not on the printer",
+          "hint: each upload goes under a new name, so this 409 is not about "
+          "the name: the printer may still be finishing an earlier upload "
+          "(one cut short, say); try again in a few seconds"}});
+}
+
+// Standard output on the terminal of the hints: the name stands above them.
+TEST_F(TerminalHints, TheNamePrintedAbove) {
+  printer_.on("PUT", "*", Reply::text(500, "500: busy"));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  RunOptions options = on_terminal(1000);
+  options.stdout_target = StdoutTarget::kStderrTerminal;
+  const RunResult result = run_vandrel(
+      {"-p", config, "load", dir_.write_file("part.bgcode", "G28\n")}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("500: busy\nLoaded as UUID:\n"), std::string::npos)
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with(
+      "\nhint: the printer did not store the file (500 Internal Server "
+      "Error): the name printed above is not on the printer\n"))
+      << result.err;
+}
+
+// A hint longer than the terminal's row breaks between words, the path
+// whole, and the rows after the first are indented.
+TEST_F(TerminalHints, WrappedToTheTerminalsWidth) {
+  printer_.set_default_reply(Reply::text(401, "401: Unauthorized"));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  const RunResult result = run_vandrel({"-p", config, "info"}, on_terminal(40));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      result.err.ends_with("\nhint: the printer refused the API key\n"
+                           "      (401 Unauthorized): check api_key\n"
+                           "      in\n"
+                           "      " +
+                           config + "\n"))
+      << result.err;
+  const RunResult piped = run_vandrel({"-p", config, "info"});
+  EXPECT_EQ(piped.err.find("hint:"), std::string::npos) << piped.err;
 }
 
 TEST_F(TerminalHints, StoredButNotPrinted) {
@@ -310,6 +350,61 @@ TEST_F(TerminalHints, WhatIpAddrTakes) {
   EXPECT_EQ(printer_.requests().size(), 2u);
 }
 
+// Addresses and keys that form no request: nothing is sent, and the hint
+// names the value and what it takes, never the key.
+TEST_F(TerminalHints, AddressesAndKeysThatFormNoRequest) {
+  const std::string address = printer_.address();
+  check({"a space before",
+         " " + address,
+         {"info"},
+         {"hint: ip_addr (\" " + address +
+          "\") begins with a space, which no address holds: write ip_addr = "
+          "\"" +
+          address + "\""}});
+  check({"a space after",
+         address + " ",
+         {"print", kFileId},
+         {"hint: ip_addr (\"" + address +
+          " \") ends with a space, which no address holds: write ip_addr = "
+          "\"" +
+          address + "\""}});
+  check({"a port above 65535",
+         "127.0.0.1:70000",
+         {"info"},
+         {"hint: the port in ip_addr (70000 in \"127.0.0.1:70000\") is above "
+          "65535, the highest port there is: check the printer's port"}});
+  check({"a port that is no number",
+         "127.0.0.1:http",
+         {"info"},
+         {"hint: the port in ip_addr (\"http\" in \"127.0.0.1:http\") is not "
+          "a number: a port is written in digits, such as \"127.0.0.1:8080\", "
+          "or left out for port 80"}});
+  check({"IPv6 and a port without brackets",
+         "::1:8080",
+         {"info"},
+         {"hint: an IPv6 address in ip_addr goes in brackets: \"[::1:8080]\", "
+          "or \"[::1:8080]:8080\" with a port, or \"[::1]:8080\" if 8080 is "
+          "the port"}});
+  // A multi-line string keeps the line feed before its closing quotes.
+  const std::string config =
+      dir_.write_file("newline.toml",
+                      "[printer]\nmodel = \"prusa-mk4\"\napi_key = \"\"\"\n"
+                      "key-123\n\"\"\"\nip_addr = \"" +
+                          address + "\"\n");
+  std::filesystem::permissions(config, std::filesystem::perms::owner_read);
+  check({"a line feed in the key",
+         "",
+         {"info"},
+         {"hint: api_key holds a line feed (\\n) at its end, which no "
+          "request header can carry: remove it from api_key in " +
+          config +
+          " (a \"\"\" string keeps the line feed before its closing "
+          "quotes)"},
+         false,
+         config});
+  EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
 TEST_F(TerminalHints, WhichFileFailed) {
   const std::string missing = dir_.path() + "/missing.toml";
   check({"no configuration",
@@ -331,6 +426,25 @@ TEST_F(TerminalHints, WhichFileFailed) {
           "to upload"},
          false,
          print_file});
+  // The same, with a print file that reads as text: a TomlError.
+  const std::string text_print_file =
+      dir_.write_file("part.gcode", "G28\nG1 X10 Y10\n");
+  check(
+      {"the arguments swapped, as text",
+       "",
+       {"load", config},
+       {"hint: the file to upload, " + config +
+        ", is a configuration, and the configuration file " + text_print_file +
+        " is not: -p takes the configuration, and load the file to upload"},
+       false,
+       text_print_file});
+  check({"a print file given to -p",
+         "",
+         {"info"},
+         {"hint: the configuration file " + text_print_file +
+          " is named as a print file: -p takes the configuration file"},
+         false,
+         text_print_file});
   const std::string no_upload = dir_.path() + "/nothing.bgcode";
   check({"no file to upload",
          printer_.address(),
@@ -341,6 +455,33 @@ TEST_F(TerminalHints, WhichFileFailed) {
          {"load", dir_.path()},
          {"hint: the file that failed is the file to upload, " + dir_.path()}});
   EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
+// `load printer.toml`: the configuration went to the printer, key and all.
+TEST_F(TerminalHints, AConfigurationUploaded) {
+  printer_.on("PUT", "*", Reply::text(201, "stored"));
+  const std::string config = dir_.write_config("key-123", printer_.address());
+  check({"load of the configuration",
+         printer_.address(),
+         {"load", config},
+         {"hint: the file uploaded, " + config +
+          ", is a configuration, and the printer now stores it with its API "
+          "key under the name written to standard output: delete it there, "
+          "and give load the file to print"},
+         false,
+         config});
+  // A file larger than a configuration may be is not looked at.
+  const std::string large =
+      dir_.write_file("large.toml",
+                      "[printer]\nmodel = \"prusa-mk4\"\napi_key = \"k\"\n"
+                      "ip_addr = \"x\"\n# " +
+                          std::string(1 << 20, 'x') + "\n");
+  check({"load of a large configuration",
+         printer_.address(),
+         {"load", large},
+         {},
+         false,
+         config});
 }
 
 TEST_F(TerminalHints, AConfigurationThatOthersCanRead) {

@@ -25,10 +25,12 @@ std::string stored_file_name(const Uuid& name) {
 
 Status upload_file(Prusa& prusa, const std::string& filepath,
                    bool print_immediately, LineOutput& out,
-                   StatusLine& status_line, UploadMeasure& measured) {
+                   StatusLine& status_line, UploadMeasure& measured,
+                   const UploadBytesSeen& seen) {
   Result<FileContent> content = read_file_content(filepath);
   if (!content) return fail(std::move(content.error()));
   const std::string_view bytes = content->bytes();
+  if (seen) seen(bytes);
 
   tl::expected<Uuid, int> name = new_random_uuid();
   if (!name) {

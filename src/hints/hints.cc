@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "commands/upload_units.h"
 #include "http/deadlines.h"
+#include "url/ip_address.h"
 
 namespace vandrel {
 namespace {
@@ -92,11 +93,91 @@ bool looks_like_ipv6(std::string_view host) {
          });
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The port that `digits` give, or none when they are not decimal digits
+// alone or give a number above 65535.
+std::optional<std::uint32_t> port_number(std::string_view digits) {
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
+    return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char digit : digits) {
+    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return value;
+}
+
+// An address with a space or tab before or after it: the URL's host cannot
+// hold one.
+Hint blank_hint(std::string_view ip_addr) {
+  const bool leading = !ip_addr.empty() && is_blank(ip_addr.front());
+  const bool trailing = !ip_addr.empty() && is_blank(ip_addr.back());
+  if (!leading && !trailing) return std::nullopt;
+  const auto blank_name = [](char blank) {
+    return blank == ' ' ? std::string("a space") : std::string("a tab");
+  };
+  std::string where;
+  if (leading && trailing && ip_addr.front() == ip_addr.back()) {
+    where = "begins and ends with " + blank_name(ip_addr.front());
+  } else if (leading && trailing) {
+    where = "begins with " + blank_name(ip_addr.front()) + " and ends with " +
+            blank_name(ip_addr.back());
+  } else if (leading) {
+    where = "begins with " + blank_name(ip_addr.front());
+  } else {
+    where = "ends with " + blank_name(ip_addr.back());
+  }
+  const std::size_t begin = ip_addr.find_first_not_of(" \t");
+  const std::string_view trimmed =
+      begin == std::string_view::npos
+          ? std::string_view()
+          : ip_addr.substr(begin, ip_addr.find_last_not_of(" \t") + 1 - begin);
+  return "ip_addr (\"" + shown_address(ip_addr) + "\") " + where +
+         ", which no address holds: write ip_addr = \"" +
+         (trimmed.empty() ? std::string("192.168.1.20")
+                          : shown_address(trimmed)) +
+         "\"";
+}
+
+// A port after the host of `authority` that is not a number, or is above
+// 65535. `host` is the authority's host and port, after any user
+// information.
+Hint port_hint(std::string_view authority, std::string_view host) {
+  std::size_t colon = std::string_view::npos;
+  if (host.starts_with('[')) {
+    const std::size_t bracket = host.find(']');
+    if (bracket != std::string_view::npos && bracket + 1 < host.size() &&
+        host[bracket + 1] == ':')
+      colon = bracket + 1;
+  } else if (std::count(host.begin(), host.end(), ':') == 1) {
+    colon = host.find(':');
+  }
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view port = host.substr(colon + 1);
+  // An empty port is the default port, as in "printer.lan:".
+  if (port.empty() || port_number(port)) return std::nullopt;
+  const std::string example =
+      shown(authority.substr(0, authority.size() - port.size())) + "8080";
+  if (std::all_of(port.begin(), port.end(), is_ascii_digit)) {
+    return "the port in ip_addr (" + shown(port) + " in \"" + shown(authority) +
+           "\") is above 65535, the highest port there is: check the "
+           "printer's port";
+  }
+  return "the port in ip_addr (\"" + shown(port) + "\" in \"" +
+         shown(authority) +
+         "\") is not a number: a port is written in digits, such as \"" +
+         example + "\", or left out for port 80";
+}
+
 // The hint for an `ip_addr` that is not a host and an optional port: one
-// that begins with a scheme, holds a path, or is an IPv6 address without
-// brackets. The address is read with its password masked, so that no part
-// of a password shows, whatever it holds.
+// that begins or ends with a blank, begins with a scheme, holds a path, is an
+// IPv6 address without brackets, or has a port that is no port. The address is
+// read with its password masked, so that no part of a password shows, whatever
+// it holds.
 Hint address_hint(std::string_view ip_addr) {
+  if (Hint blank = blank_hint(ip_addr)) return blank;
   const std::string masked = mask_password(ip_addr);
   const std::size_t scheme_length = scheme_prefix_length(masked);
   const std::string_view rest = std::string_view(masked).substr(scheme_length);
@@ -118,10 +199,21 @@ Hint address_hint(std::string_view ip_addr) {
   const std::string_view host =
       at == std::string_view::npos ? authority : authority.substr(at + 1);
   if (!host.starts_with('[') && looks_like_ipv6(host)) {
-    return "an IPv6 address in ip_addr goes in brackets: \"[" + shown(host) +
-           "]\", or \"[" + shown(host) + "]:8080\" with a port";
+    std::string hint = "an IPv6 address in ip_addr goes in brackets: \"[" +
+                       shown(host) + "]\", or \"[" + shown(host) +
+                       "]:8080\" with a port";
+    // "::1:8080": the last group may be meant as the port.
+    const std::size_t last_colon = host.rfind(':');
+    const std::string_view last_group = host.substr(last_colon + 1);
+    const std::string_view before = host.substr(0, last_colon);
+    if (port_number(last_group).value_or(0) > 0 &&
+        parse_ipv6(before).has_value()) {
+      hint += ", or \"[" + shown(before) + "]:" + std::string(last_group) +
+              "\" if " + std::string(last_group) + " is the port";
+    }
+    return hint;
   }
-  return std::nullopt;
+  return port_hint(authority, host);
 }
 
 // The request of `facts` at `index`, or nullptr.
@@ -138,6 +230,7 @@ struct Run {
       http = facts.error->http_failure();
       file = facts.error->file_failure();
       json_failed = facts.error->json_failure() != nullptr;
+      toml_failed = facts.error->toml_failure() != nullptr;
     }
     if (!exchanges.empty()) last = &exchanges.back();
     if (facts.command == CommandKind::kLoad) {
@@ -158,6 +251,7 @@ struct Run {
   const HttpFailure* http = nullptr;  // the Error's, when it is an HttpError
   const FileFailure* file = nullptr;  // the Error's, when it is a FileError
   bool json_failed = false;
+  bool toml_failed = false;
   // The last request (the one that failed, if one did), and load's upload
   // and the print request, where the command made them.
   const PrinterExchange* last = nullptr;
@@ -328,10 +422,28 @@ bool upload_refused(const Run& run) {
   return run.upload != nullptr && failed_status(*run.upload);
 }
 
+// Where the upload's name went: above the hints, or elsewhere.
+std::string the_name(const Run& run) {
+  return run.facts.output_above ? "the name printed above"
+                                : "the name written to standard output";
+}
+
 Hint file_not_stored(const Run& run) {
   if (!upload_refused(run)) return std::nullopt;
   return "the printer did not store the file (" + answer_text(*run.upload) +
-         "): the name printed above is not on the printer";
+         "): " + the_name(run) + " is not on the printer";
+}
+
+// Each upload goes under a new random name, which no file on the printer has:
+// its conflict is with something else, most often an upload that the printer
+// is still taking in after it was cut short.
+Hint upload_conflict(const Run& run) {
+  if (run.upload == nullptr || run.upload->status != 409 ||
+      redirected(*run.upload))
+    return std::nullopt;
+  return "each upload goes under a new name, so this 409 is not about the "
+         "name: the printer may still be finishing an earlier upload (one "
+         "cut short, say); try again in a few seconds";
 }
 
 Hint print_not_started(const Run& run) {
@@ -343,6 +455,92 @@ Hint print_not_started(const Run& run) {
   }
   return "the printer did not start the print (" + answer_text(*run.print) +
          ")";
+}
+
+// The file extensions of print files, in lower case.
+constexpr std::string_view kPrintFileExtensions[] = {
+    ".gcode", ".bgcode", ".gco", ".gc", ".g", ".ngc"};
+
+bool named_as_print_file(std::string_view path) {
+  const std::string lower =
+      ascii_lower(path.substr(path.find_last_of('/') + 1));
+  return std::any_of(
+      std::begin(kPrintFileExtensions), std::end(kPrintFileExtensions),
+      [&lower](std::string_view extension) {
+        return lower.size() > extension.size() && lower.ends_with(extension);
+      });
+}
+
+// A configuration that is no TOML, because it is the print file: given in
+// the place of the configuration, or named as one.
+Hint files_swapped(const Run& run) {
+  const RunFacts& facts = run.facts;
+  if (facts.printer || !run.toml_failed) return std::nullopt;
+  const char* what_to_do =
+      facts.command == CommandKind::kLoad
+          ? ": -p takes the configuration, and load the file to upload"
+          : ": -p takes the configuration file";
+  if (facts.upload_is_config && facts.upload_path) {
+    return "the file to upload, " + shown(*facts.upload_path) +
+           ", is a configuration, and the configuration file " + run.config +
+           " is not" + what_to_do;
+  }
+  if (named_as_print_file(facts.config_path)) {
+    return "the configuration file " + run.config +
+           " is named as a print file" + what_to_do;
+  }
+  return std::nullopt;
+}
+
+// load of a configuration: its key went to the printer in the file's bytes,
+// and is kept there when the printer stored the file.
+Hint config_uploaded(const Run& run) {
+  if (!run.facts.upload_holds_key || run.upload == nullptr ||
+      !run.upload->status || !run.facts.upload_path)
+    return std::nullopt;
+  const std::string path = shown(*run.facts.upload_path);
+  if (failed_status(*run.upload)) {
+    return "the file uploaded, " + path +
+           ", is a configuration, and its API key went to the printer in it, "
+           "though the printer did not store it: load takes the file to print";
+  }
+  return "the file uploaded, " + path +
+         ", is a configuration, and the printer now stores it with its API "
+         "key under " +
+         the_name(run) + ": delete it there, and give load the file to print";
+}
+
+// The byte of the key that no header carries, named and escaped: never the
+// key itself.
+std::string control_name(char byte) {
+  const std::string code = escape_controls(std::string_view(&byte, 1));
+  switch (byte) {
+    case '\n':
+      return "a line feed (" + code + ")";
+    case '\r':
+      return "a carriage return (" + code + ")";
+    case '\x1b':
+      return "an escape (" + code + ")";
+    case '\x7f':
+      return "a delete (" + code + ")";
+    default:
+      return "a control character (" + code + ")";
+  }
+}
+
+Hint key_control(const Run& run) {
+  const RunFacts& facts = run.facts;
+  if (!facts.printer || !facts.printer->key_control || run.http == nullptr)
+    return std::nullopt;
+  const KeyControl& control = *facts.printer->key_control;
+  std::string hint = "api_key holds " + control_name(control.byte) +
+                     (control.at_end ? " at its end" : "") +
+                     ", which no request header can carry: remove it from "
+                     "api_key in " +
+                     run.config;
+  if (control.byte == '\n' && control.at_end)
+    hint += " (a \"\"\" string keeps the line feed before its closing quotes)";
+  return hint;
 }
 
 Hint file_failed(const Run& run) {
@@ -385,10 +583,11 @@ Hint key_readable_by_others(const Run& run) {
 // permissions.
 using Rule = Hint (*)(const Run&);
 constexpr Rule kRules[] = {
-    key_refused,      refused_after_redirect, address_shape,
-    connection_fault, redirect_fault,         status_reply,
-    not_found_advice, file_not_stored,        print_not_started,
-    file_failed,      key_readable_by_others,
+    key_refused,     refused_after_redirect, key_control,
+    address_shape,   connection_fault,       redirect_fault,
+    status_reply,    not_found_advice,       file_not_stored,
+    upload_conflict, print_not_started,      file_failed,
+    files_swapped,   config_uploaded,        key_readable_by_others,
 };
 
 }  // namespace

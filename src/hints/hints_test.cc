@@ -44,6 +44,9 @@ Error http_error(Fault fault, std::string host = "192.168.1.20",
 Error json_error() {
   return Error::json_error(JsonFailure{"invalid type", 1, 3});
 }
+Error toml_error() {
+  return Error::toml_error(TomlFailure{"expected `=`", {}, 3, 4});
+}
 Error file_error(int os_error,
                  FileFailure::Source source = FileFailure::Source::kFile) {
   return Error::file_error(FileFailure{os_error, "kind", "message", source});
@@ -59,15 +62,25 @@ struct Case {
   std::optional<std::uint32_t> mode = 0600;
   UploadMeasure upload{};
   std::vector<std::string> hints{};
+  // Standard output on the terminal of the hints.
+  bool output_above = true;
+  std::optional<KeyControl> key_control{};
+  std::string config_path = "printer.toml";
+  bool upload_is_config = false;
+  bool upload_holds_key = false;
 };
 
 std::vector<std::string> hints_of(const Case& c) {
   RunFacts facts;
-  facts.config_path = "printer.toml";
+  facts.config_path = c.config_path;
   facts.command = c.command;
   if (c.command == CommandKind::kLoad) facts.upload_path = "part.bgcode";
-  if (c.configured) facts.printer = ConfiguredPrinter{c.ip_addr, true};
+  if (c.configured)
+    facts.printer = ConfiguredPrinter{c.ip_addr, true, c.key_control};
   facts.config_mode = c.mode;
+  facts.output_above = c.output_above;
+  facts.upload_is_config = c.upload_is_config;
+  facts.upload_holds_key = c.upload_holds_key;
   facts.exchanges = c.exchanges;
   facts.upload = c.upload;
   facts.error = c.error ? &*c.error : nullptr;
@@ -157,10 +170,28 @@ TEST(HintsTest, WhatThePrinterAnswered) {
                  "/api/v1/storage, not a status report"}});
   cases.push_back(
       {.what = "load refused",
+       .exchanges = {reply(HttpMethod::kPut, "/u", 500, "Busy")},
+       .command = CommandKind::kLoad,
+       .hints = {"hint: the printer did not store the file (500 Busy): the "
+                 "name printed above is not on the printer"}});
+  cases.push_back(
+      {.what = "load refused, standard output elsewhere",
+       .exchanges = {reply(HttpMethod::kPut, "/u", 500, "Busy")},
+       .command = CommandKind::kLoad,
+       .hints = {"hint: the printer did not store the file (500 Busy): the "
+                 "name written to standard output is not on the printer"},
+       .output_above = false});
+  // A new name each time: the conflict is not about the name.
+  cases.push_back(
+      {.what = "load in conflict",
        .exchanges = {reply(HttpMethod::kPut, "/u", 409, "Conflict")},
        .command = CommandKind::kLoad,
        .hints = {"hint: the printer did not store the file (409 Conflict): the "
-                 "name printed above is not on the printer"}});
+                 "name printed above is not on the printer",
+                 "hint: each upload goes under a new name, so this 409 is not "
+                 "about the name: the printer may still be finishing an "
+                 "earlier upload (one cut short, say); try again in a few "
+                 "seconds"}});
   cases.push_back(
       {.what = "load stored, print refused",
        .exchanges = {kUploadStored,
@@ -347,6 +378,22 @@ TEST(HintsTest, WhatIpAddrTakes) {
                    .hints = {"hint: an IPv6 address in ip_addr goes in "
                              "brackets: \"[::1]\", or \"[::1]:8080\" with a "
                              "port"}});
+  // The last group may be meant as a port.
+  cases.push_back({.what = "IPv6 and a port without brackets",
+                   .ip_addr = "::1:8080",
+                   .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
+                   .error = http_error(Fault::kOther, "", 0),
+                   .hints = {"hint: an IPv6 address in ip_addr goes in "
+                             "brackets: \"[::1:8080]\", or "
+                             "\"[::1:8080]:8080\" with a port, or "
+                             "\"[::1]:8080\" if 8080 is the port"}});
+  cases.push_back({.what = "IPv6 whose last group is no port",
+                   .ip_addr = "fe80::1",
+                   .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
+                   .error = http_error(Fault::kOther, "", 0),
+                   .hints = {"hint: an IPv6 address in ip_addr goes in "
+                             "brackets: \"[fe80::1]\", or \"[fe80::1]:8080\" "
+                             "with a port"}});
   cases.push_back({.what = "IPv6 in brackets",
                    .ip_addr = "[::1]:9",
                    .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
@@ -362,6 +409,114 @@ TEST(HintsTest, WhatIpAddrTakes) {
 
 // Where a redirect led to another origin, the hint names the redirect and
 // gives no advice on ip_addr or api_key: neither was the cause there.
+// Blanks around the address and ports that are no port: the URL cannot be
+// formed, nothing is sent, and the hint names the value.
+TEST(HintsTest, BlanksAndPortsInIpAddr) {
+  const struct {
+    const char* ip_addr;
+    std::vector<std::string> hints;
+  } table[] = {
+      {" 192.168.1.20",
+       {"hint: ip_addr (\" 192.168.1.20\") begins with a space, which no "
+        "address holds: write ip_addr = \"192.168.1.20\""}},
+      {"192.168.1.20:8080 ",
+       {"hint: ip_addr (\"192.168.1.20:8080 \") ends with a space, which no "
+        "address holds: write ip_addr = \"192.168.1.20:8080\""}},
+      {"\tprinter.lan ",
+       {"hint: ip_addr (\"\\tprinter.lan \") begins with a tab and ends "
+        "with a space, which no address holds: write ip_addr = "
+        "\"printer.lan\""}},
+      {" ",
+       {"hint: ip_addr (\" \") begins and ends with a space, which no "
+        "address holds: write ip_addr = \"192.168.1.20\""}},
+      {"user:hunter2@printer.lan ",
+       {"hint: ip_addr (\"user:***@printer.lan \") ends with a space, which "
+        "no address holds: write ip_addr = \"user:***@printer.lan\""}},
+      {"192.168.1.20:70000",
+       {"hint: the port in ip_addr (70000 in \"192.168.1.20:70000\") is "
+        "above 65535, the highest port there is: check the printer's port"}},
+      {"[::1]:65536",
+       {"hint: the port in ip_addr (65536 in \"[::1]:65536\") is above "
+        "65535, the highest port there is: check the printer's port"}},
+      {"192.168.1.20:99999999999999999999",
+       {"hint: the port in ip_addr (99999999999999999999 in "
+        "\"192.168.1.20:99999999999999999999\") is above 65535, the highest "
+        "port there is: check the printer's port"}},
+      {"printer.lan:http",
+       {"hint: the port in ip_addr (\"http\" in \"printer.lan:http\") is "
+        "not a number: a port is written in digits, such as "
+        "\"printer.lan:8080\", or left out for port 80"}},
+      {"user:hunter2@192.168.1.20:80a",
+       {"hint: the port in ip_addr (\"80a\" in \"user:***@192.168.1.20:80a\") "
+        "is not a number: a port is written in digits, such as "
+        "\"user:***@192.168.1.20:8080\", or left out for port 80"}},
+      {"[fd00::7]:-1",
+       {"hint: the port in ip_addr (\"-1\" in \"[fd00::7]:-1\") is not a "
+        "number: a port is written in digits, such as \"[fd00::7]:8080\", or "
+        "left out for port 80"}},
+      // Ports that are ports: no word on them.
+      {"192.168.1.20:65535", {}},
+      {"printer.lan:", {}},
+      {"[::1]", {}},
+  };
+  std::vector<Case> cases;
+  for (const auto& row : table) {
+    cases.push_back({.what = row.ip_addr,
+                     .ip_addr = row.ip_addr,
+                     .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
+                     .error = http_error(Fault::kOther, "", 0),
+                     .hints = row.hints});
+  }
+  // The address works: its shape is not questioned.
+  cases.push_back({.what = "a blank, and all well",
+                   .ip_addr = "printer.lan ",
+                   .exchanges = {kStatusOk, kStatusOk}});
+  check(cases);
+}
+
+// A key with a byte that no header carries fails before anything is sent;
+// the hint names the byte and never shows the key.
+TEST(HintsTest, AControlInTheKey) {
+  const std::vector<PrinterExchange> get = {
+      no_reply(HttpMethod::kGet, "/api/printer")};
+  const struct {
+    KeyControl control;
+    const char* hint;
+  } table[] = {
+      {{'\n', true},
+       "hint: api_key holds a line feed (\\n) at its end, which no request "
+       "header can carry: remove it from api_key in printer.toml (a \"\"\" "
+       "string keeps the line feed before its closing quotes)"},
+      {{'\n', false},
+       "hint: api_key holds a line feed (\\n), which no request header can "
+       "carry: remove it from api_key in printer.toml"},
+      {{'\r', true},
+       "hint: api_key holds a carriage return (\\r) at its end, which no "
+       "request header can carry: remove it from api_key in printer.toml"},
+      {{'\x1b', false},
+       "hint: api_key holds an escape (\\x1b), which no request header can "
+       "carry: remove it from api_key in printer.toml"},
+      {{'\x7f', false},
+       "hint: api_key holds a delete (\\x7f), which no request header can "
+       "carry: remove it from api_key in printer.toml"},
+      {{'\x01', false},
+       "hint: api_key holds a control character (\\x01), which no request "
+       "header can carry: remove it from api_key in printer.toml"},
+  };
+  std::vector<Case> cases;
+  for (const auto& row : table) {
+    cases.push_back({.what = row.hint,
+                     .exchanges = get,
+                     .error = http_error(Fault::kOther, "", 0),
+                     .hints = {row.hint},
+                     .key_control = row.control});
+  }
+  cases.push_back({.what = "no failure, no word on it",
+                   .exchanges = {kStatusOk, kStatusOk},
+                   .key_control = KeyControl{'\n', true}});
+  check(cases);
+}
+
 TEST(HintsTest, WhereARedirectLed) {
   constexpr const char* kElsewhere = "http://198.51.100.7:9/api/printer";
   const auto redirected = [&](PrinterExchange exchange) {
@@ -459,6 +614,97 @@ TEST(HintsTest, WhichFileFailed) {
        .command = CommandKind::kLoad,
        .hints = {"hint: the file that failed is the file to upload, "
                  "part.bgcode"}});
+  check(cases);
+}
+
+// `-p part.gcode load printer.toml`: the configuration is a print file that
+// reads as text, and fails as TOML.
+TEST(HintsTest, TheFilesSwapped) {
+  std::vector<Case> cases;
+  cases.push_back({.what = "the file to upload is a configuration",
+                   .error = toml_error(),
+                   .configured = false,
+                   .command = CommandKind::kLoad,
+                   .hints = {"hint: the file to upload, part.bgcode, is a "
+                             "configuration, and the configuration file "
+                             "printer.toml is not: -p takes the "
+                             "configuration, and load the file to upload"},
+                   .upload_is_config = true});
+  for (const char* path : {"part.gcode", "dir/PART.GCO", "x.g", "a.b.bgcode"}) {
+    cases.push_back(
+        {.what = path,
+         .error = toml_error(),
+         .configured = false,
+         .command = CommandKind::kLoad,
+         .hints = {"hint: the configuration file " + std::string(path) +
+                   " is named as a print file: -p takes the "
+                   "configuration, and load the file to upload"},
+         .config_path = path});
+  }
+  cases.push_back({.what = "info",
+                   .error = toml_error(),
+                   .configured = false,
+                   .hints = {"hint: the configuration file part.gcode is named "
+                             "as a print file: -p takes the configuration "
+                             "file"},
+                   .config_path = "part.gcode"});
+  // A configuration that is not TOML for its own reasons.
+  for (const char* path :
+       {"printer.toml", "gcode", ".gcode", "my.gcode.toml"}) {
+    cases.push_back({.what = path,
+                     .error = toml_error(),
+                     .configured = false,
+                     .command = CommandKind::kLoad,
+                     .config_path = path});
+  }
+  // Decoded, the configuration is one, whatever its name.
+  cases.push_back({.what = "decoded",
+                   .exchanges = {kUploadStored},
+                   .command = CommandKind::kLoad,
+                   .config_path = "part.gcode"});
+  check(cases);
+}
+
+// `load printer.toml`: the key went to the printer in the file.
+TEST(HintsTest, AConfigurationUploaded) {
+  std::vector<Case> cases;
+  cases.push_back({.what = "stored",
+                   .exchanges = {kUploadStored},
+                   .command = CommandKind::kLoad,
+                   .hints = {"hint: the file uploaded, part.bgcode, is a "
+                             "configuration, and the printer now stores it "
+                             "with its API key under the name printed above: "
+                             "delete it there, and give load the file to "
+                             "print"},
+                   .upload_holds_key = true});
+  cases.push_back(
+      {.what = "stored, not printed",
+       .exchanges = {kUploadStored,
+                     reply(HttpMethod::kPost, "/u", 415, "Unsupported")},
+       .command = CommandKind::kLoad,
+       .hints = {"hint: the file is stored, but the printer did not start "
+                 "printing it (415 Unsupported)",
+                 "hint: the file uploaded, part.bgcode, is a configuration, "
+                 "and the printer now stores it with its API key under the "
+                 "name written to standard output: delete it there, and give "
+                 "load the file to print"},
+       .output_above = false,
+       .upload_holds_key = true});
+  cases.push_back(
+      {.what = "refused",
+       .exchanges = {reply(HttpMethod::kPut, "/u", 500, "Busy")},
+       .command = CommandKind::kLoad,
+       .hints = {"hint: the printer did not store the file (500 Busy): the "
+                 "name printed above is not on the printer",
+                 "hint: the file uploaded, part.bgcode, is a configuration, "
+                 "and its API key went to the printer in it, though the "
+                 "printer did not store it: load takes the file to print"},
+       .upload_holds_key = true});
+  cases.push_back({.what = "not sent",
+                   .exchanges = {no_reply(HttpMethod::kPut, "/u")},
+                   .error = http_error(Fault::kOther),
+                   .command = CommandKind::kLoad,
+                   .upload_holds_key = true});
   check(cases);
 }
 

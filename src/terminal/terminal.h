@@ -11,6 +11,10 @@ namespace vandrel {
 // True when `fd` is a terminal.
 bool is_terminal(int fd);
 
+// True when `fd` and `other_fd` are the same terminal, so that what is
+// written to the one shows among what is written to the other.
+bool same_terminal(int fd, int other_fd);
+
 // True when a terminal of type `term` (the value of TERM; nullptr when it is
 // unset) moves the cursor on escape sequences: set, not empty and not
 // "dumb".
