@@ -15,8 +15,9 @@
 #include "base/password_mask.h"
 #include "base/utf8.h"
 #include "commands/upload_units.h"
+#include "hints/address_hint.h"
+#include "hints/shown_text.h"
 #include "http/deadlines.h"
-#include "url/ip_address.h"
 
 namespace vandrel {
 namespace {
@@ -26,14 +27,6 @@ using Hint = std::optional<std::string>;
 
 // A reason phrase longer than this is cut: it is the printer's text.
 constexpr std::size_t kLongestReason = 40;
-
-// `text` as a person may read it on one line of a terminal.
-std::string shown(std::string_view text) { return escape_controls(text); }
-
-// An address or URL as shown: without its password.
-std::string shown_address(std::string_view address) {
-  return shown(mask_password(address));
-}
 
 // `path` as a shell word, quoted when it holds more than the characters that
 // a shell takes as they are.
@@ -84,136 +77,6 @@ std::string answer_text(const PrinterExchange& exchange) {
   if (!redirected(exchange)) return status_text(exchange);
   return status_text(exchange) + " from " +
          shown_address(exchange.redirected_to) + " after a redirect";
-}
-
-bool looks_like_ipv6(std::string_view host) {
-  return std::count(host.begin(), host.end(), ':') >= 2 &&
-         std::all_of(host.begin(), host.end(), [](char c) {
-           return is_hex_digit(c) || c == ':' || c == '.';
-         });
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The port that `digits` give, or none when they are not decimal digits
-// alone or give a number above 65535.
-std::optional<std::uint32_t> port_number(std::string_view digits) {
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
-    return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char digit : digits) {
-    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return value;
-}
-
-// An address with a space or tab before or after it: the URL's host cannot
-// hold one.
-Hint blank_hint(std::string_view ip_addr) {
-  const bool leading = !ip_addr.empty() && is_blank(ip_addr.front());
-  const bool trailing = !ip_addr.empty() && is_blank(ip_addr.back());
-  if (!leading && !trailing) return std::nullopt;
-  const auto blank_name = [](char blank) {
-    return blank == ' ' ? std::string("a space") : std::string("a tab");
-  };
-  std::string where;
-  if (leading && trailing && ip_addr.front() == ip_addr.back()) {
-    where = "begins and ends with " + blank_name(ip_addr.front());
-  } else if (leading && trailing) {
-    where = "begins with " + blank_name(ip_addr.front()) + " and ends with " +
-            blank_name(ip_addr.back());
-  } else if (leading) {
-    where = "begins with " + blank_name(ip_addr.front());
-  } else {
-    where = "ends with " + blank_name(ip_addr.back());
-  }
-  const std::size_t begin = ip_addr.find_first_not_of(" \t");
-  const std::string_view trimmed =
-      begin == std::string_view::npos
-          ? std::string_view()
-          : ip_addr.substr(begin, ip_addr.find_last_not_of(" \t") + 1 - begin);
-  return "ip_addr (\"" + shown_address(ip_addr) + "\") " + where +
-         ", which no address holds: write ip_addr = \"" +
-         (trimmed.empty() ? std::string("192.168.1.20")
-                          : shown_address(trimmed)) +
-         "\"";
-}
-
-// A port after the host of `authority` that is not a number, or is above
-// 65535. `host` is the authority's host and port, after any user
-// information.
-Hint port_hint(std::string_view authority, std::string_view host) {
-  std::size_t colon = std::string_view::npos;
-  if (host.starts_with('[')) {
-    const std::size_t bracket = host.find(']');
-    if (bracket != std::string_view::npos && bracket + 1 < host.size() &&
-        host[bracket + 1] == ':')
-      colon = bracket + 1;
-  } else if (std::count(host.begin(), host.end(), ':') == 1) {
-    colon = host.find(':');
-  }
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view port = host.substr(colon + 1);
-  // An empty port is the default port, as in "printer.lan:".
-  if (port.empty() || port_number(port)) return std::nullopt;
-  const std::string example =
-      shown(authority.substr(0, authority.size() - port.size())) + "8080";
-  if (std::all_of(port.begin(), port.end(), is_ascii_digit)) {
-    return "the port in ip_addr (" + shown(port) + " in \"" + shown(authority) +
-           "\") is above 65535, the highest port there is: check the "
-           "printer's port";
-  }
-  return "the port in ip_addr (\"" + shown(port) + "\" in \"" +
-         shown(authority) +
-         "\") is not a number: a port is written in digits, such as \"" +
-         example + "\", or left out for port 80";
-}
-
-// The hint for an `ip_addr` that is not a host and an optional port: one
-// that begins or ends with a blank, begins with a scheme, holds a path, is an
-// IPv6 address without brackets, or has a port that is no port. The address is
-// read with its password masked, so that no part of a password shows, whatever
-// it holds.
-Hint address_hint(std::string_view ip_addr) {
-  if (Hint blank = blank_hint(ip_addr)) return blank;
-  const std::string masked = mask_password(ip_addr);
-  const std::size_t scheme_length = scheme_prefix_length(masked);
-  const std::string_view rest = std::string_view(masked).substr(scheme_length);
-  const std::size_t path = rest.find_first_of("/?#");
-  const std::string_view authority = rest.substr(0, path);
-  const std::string example =
-      authority.empty() ? "192.168.1.20" : shown(authority);
-  if (scheme_length > 0) {
-    return "ip_addr takes no scheme (vandrel adds http://): write ip_addr = "
-           "\"" +
-           example + "\"";
-  }
-  if (path != std::string_view::npos) {
-    return "ip_addr holds a path (\"" + shown(rest.substr(path)) +
-           "\"): it takes a host and an optional port only, such as \"" +
-           example + "\"";
-  }
-  const std::size_t at = authority.rfind('@');
-  const std::string_view host =
-      at == std::string_view::npos ? authority : authority.substr(at + 1);
-  if (!host.starts_with('[') && looks_like_ipv6(host)) {
-    std::string hint = "an IPv6 address in ip_addr goes in brackets: \"[" +
-                       shown(host) + "]\", or \"[" + shown(host) +
-                       "]:8080\" with a port";
-    // "::1:8080": the last group may be meant as the port.
-    const std::size_t last_colon = host.rfind(':');
-    const std::string_view last_group = host.substr(last_colon + 1);
-    const std::string_view before = host.substr(0, last_colon);
-    if (port_number(last_group).value_or(0) > 0 &&
-        parse_ipv6(before).has_value()) {
-      hint += ", or \"[" + shown(before) + "]:" + std::string(last_group) +
-              "\" if " + std::string(last_group) + " is the port";
-    }
-    return hint;
-  }
-  return port_hint(authority, host);
 }
 
 // The request of `facts` at `index`, or nullptr.
