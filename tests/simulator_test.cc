@@ -298,7 +298,9 @@ TEST(Simulator, TakesTheNextUploadAfterAnInterruptedVandrel) {
 // limit that leaves two threads besides its main and accept threads.
 TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  if (std::system("command -v prlimit setpriv >/dev/null") != 0)
+  if (std::system(
+          "command -v prlimit >/dev/null && command -v setpriv >/dev/null") !=
+      0)
     GTEST_SKIP() << "needs prlimit and setpriv (util-linux)";
   // A user id that no other process of the machine runs as, since the limit
   // counts all of its processes.
