@@ -779,7 +779,8 @@ class TerminalTimeoutSlow : public TerminalRun {
                    const std::string& hint) {
     std::vector<std::string> args = {"-p", dir_.write_config("k", address)};
     args.insert(args.end(), command.begin(), command.end());
-    RunOptions options = on_terminal();
+    // Wide enough that the hint does not wrap.
+    RunOptions options = on_terminal(1000);
     options.timeout = seconds(90);
     const RunResult result = run_vandrel(args, options);
     EXPECT_EQ(result.status, 1);
@@ -824,7 +825,8 @@ TEST_F(TerminalTimeoutSlow, UploadTooLargeForTheLinkGetsTheRate) {
   const std::string config = dir_.write_config("k", printer.address());
   const std::string file =
       dir_.write_file("part.bgcode", std::string(2 << 20, 'G'));
-  RunOptions options = on_terminal();
+  // Wide enough that the hint does not wrap.
+  RunOptions options = on_terminal(1000);
   options.timeout = seconds(90);
   const RunResult result = run_vandrel({"-p", config, "load", file}, options);
   EXPECT_EQ(result.status, 1);
