@@ -680,6 +680,41 @@ TEST_F(TerminalWaitLine, ConnectingAndErasedBySignals) {
   }
 }
 
+// While a name is looked up the line says so; a name server that does not
+// answer gets a hint of its own, and with a pipe nothing is added to the
+// error line. A name that does not exist:
+// TerminalHints.WhereTheConnectionFailed.
+TEST_F(TerminalWaitLine, LooksUpANameAndTellsANameServerThatDidNotAnswer) {
+  const std::string config = dir_.write_config("key-123", "printer.test:8080");
+  RunOptions pipe;
+  pipe.env = {{"LD_PRELOAD", VANDREL_SILENT_NAME_SERVER},
+              {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  // Wide enough that the hint does not wrap.
+  RunOptions terminal = on_terminal(1000);
+  terminal.env.insert(terminal.env.end(), pipe.env.begin(), pipe.env.end());
+  const std::string error =
+      "Error: HttpError(error sending request for "
+      "http://printer.test:8080/api/printer: Could not resolve host: "
+      "printer.test)\n";
+  const RunResult on_pipe = run_vandrel({"-p", config, "info"}, pipe);
+  EXPECT_EQ(on_pipe.status, 1);
+  EXPECT_EQ(on_pipe.out, "");
+  EXPECT_EQ(on_pipe.err, error);
+  const RunResult on_tty = run_vandrel({"-p", config, "info"}, terminal);
+  EXPECT_EQ(on_tty.status, 1);
+  EXPECT_EQ(on_tty.out, "");
+  const std::vector<std::string> lines = drawn_lines(on_tty.err);
+  EXPECT_FALSE(lines.empty()) << on_tty.err;
+  for (const std::string& line : lines)
+    EXPECT_TRUE(line.starts_with("looking up printer.test (2")) << line;
+  EXPECT_EQ(after_the_line(on_tty.err),
+            error +
+                "hint: no name server answered for printer.test: check this "
+                "machine's network and name servers, or give the printer's "
+                "IP address in " +
+                config + "\n");
+}
+
 class TerminalProgressLine : public TerminalRun {
  protected:
   // Runs `load` of `size` bytes to `printer` on a terminal of `columns`.

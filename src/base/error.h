@@ -53,6 +53,7 @@ struct HttpFailure {
     kOther,
     kConnectionRefused,  // nothing listens at host:port
     kNameNotResolved,    // the host name does not resolve
+    kNameServerSilent,   // no name server answered for the host name
     kNoRoute,            // no network path to the host
     kConnectTimeout,     // `time_limit` ran out while connecting
     kHeadTimeout,        // connected, but no reply head within `time_limit`

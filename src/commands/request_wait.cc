@@ -22,8 +22,13 @@ std::string wait_line(const HttpProgress& progress, std::size_t columns) {
   LinePart awaited{{}, 2, ""};
   switch (progress.phase) {
     case Phase::kConnecting:
-      awaited.forms = {"connecting to " + std::string(progress.address),
-                       "connecting"};
+      if (progress.looking_up) {
+        awaited.forms = {"looking up " + std::string(progress.host),
+                         "looking up"};
+      } else {
+        awaited.forms = {"connecting to " + std::string(progress.address),
+                         "connecting"};
+      }
       break;
     case Phase::kSending:
     case Phase::kWaiting:

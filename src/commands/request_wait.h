@@ -1,6 +1,7 @@
 // The waiting line of a request on a terminal: what the request waits for
-// (the connection, or the printer's reply) and the seconds left of its bound,
-// once it has waited about a second; erased when the reply comes.
+// (the name's lookup, the connection, or the printer's reply) and the seconds
+// left of its bound, once it has waited about a second; erased when the reply
+// comes.
 #ifndef VANDREL_COMMANDS_REQUEST_WAIT_H_
 #define VANDREL_COMMANDS_REQUEST_WAIT_H_
 
@@ -21,9 +22,10 @@ inline constexpr std::chrono::milliseconds kQuietWait{1000};
 std::string seconds_left_text(std::chrono::milliseconds time_left);
 std::string seconds_left_short(std::chrono::milliseconds time_left);
 
-// Returns the waiting line for `progress` in `columns`, e.g. "connecting to
-// 192.168.1.20:80 (29 s left)" or "waiting for the printer's reply (12 s
-// left)"; empty once the reply head has come or the request is over.
+// Returns the waiting line for `progress` in `columns`, e.g. "looking up
+// printer.lan (29 s left)", "connecting to 192.168.1.20:80 (29 s left)" or
+// "waiting for the printer's reply (12 s left)"; empty once the reply head
+// has come or the request is over.
 std::string wait_line(const HttpProgress& progress, std::size_t columns);
 
 // An observer for requests that shows wait_line() on `line` after kQuietWait

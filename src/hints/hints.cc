@@ -182,6 +182,11 @@ Hint connection_fault(const Run& run) {
     case Fault::kNameNotResolved:
       return "the name " + host + " does not resolve: check ip_addr in " +
              run.config + ", or give the printer's IP address";
+    case Fault::kNameServerSilent:
+      return "no name server answered for " + host +
+             ": check this machine's network and name servers, or give the "
+             "printer's IP address in " +
+             run.config;
     case Fault::kNoRoute:
       return "no route to " + host +
              ": this machine has no network path to it; check ip_addr in " +
@@ -238,6 +243,9 @@ Hint redirect_fault(const Run& run) {
       break;
     case Fault::kNameNotResolved:
       what = "the name " + host + " does not resolve";
+      break;
+    case Fault::kNameServerSilent:
+      what = "no name server answered for " + host;
       break;
     case Fault::kNoRoute:
       what = "this machine has no route to " + host;

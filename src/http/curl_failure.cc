@@ -20,6 +20,16 @@ using Stage = HttpFailure::Stage;
 // cause that may be a proxy's is not told apart.
 Fault fault_of(const TransferOutcome& outcome) {
   const CURLcode code = outcome.code;
+  switch (outcome.lookup) {
+    case NameLookup::Outcome::kPending:  // the bound ran out meanwhile
+    case NameLookup::Outcome::kNoAnswer:
+      return Fault::kNameServerSilent;
+    case NameLookup::Outcome::kNoSuchName:
+    case NameLookup::Outcome::kFailed:
+      return Fault::kNameNotResolved;
+    case NameLookup::Outcome::kFound:
+      break;
+  }
   if (outcome.expired == Deadlines::Expired::kBody) return Fault::kBodyTimeout;
   if (outcome.expired == Deadlines::Expired::kHead ||
       code == CURLE_OPERATION_TIMEDOUT) {
@@ -79,9 +89,20 @@ std::string masked_message(std::string message, std::string_view proxy) {
 
 // The stage and the words of the failure.
 std::pair<Stage, std::string> describe(const TransferOutcome& outcome,
-                                       const Deadlines& deadlines) {
+                                       const Deadlines& deadlines,
+                                       const Url& url) {
   using Verdict = ReplyHeadReader::Verdict;
+  using Lookup = NameLookup::Outcome;
   const CURLcode code = outcome.code;
+  // The words that curl has for a name it cannot resolve.
+  if (outcome.lookup == Lookup::kNoSuchName ||
+      outcome.lookup == Lookup::kNoAnswer) {
+    return {Stage::kSend, "Could not resolve host: " + url.host};
+  }
+  if (outcome.lookup == Lookup::kFailed) {
+    return {Stage::kSend, "Could not resolve host: " + url.host + " (" +
+                              outcome.curl_error + ")"};
+  }
   const Stage stage = outcome.head_arrived ? Stage::kBody : Stage::kSend;
   if (outcome.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return {Stage::kBody, "the reply body is longer than the limit of " +
@@ -137,13 +158,14 @@ std::pair<Stage, std::string> describe(const TransferOutcome& outcome,
 HttpFailure transfer_failure(const TransferOutcome& outcome,
                              const Deadlines& deadlines, const Url& url,
                              const std::string& url_text) {
-  auto [stage, cause] = describe(outcome, deadlines);
+  auto [stage, cause] = describe(outcome, deadlines, url);
   HttpFailure failure{stage, url_text, std::move(cause)};
   failure.fault = fault_of(outcome);
   failure.host = url.host;
   failure.port = effective_port(url);
   if (failure.fault == Fault::kConnectTimeout ||
-      failure.fault == Fault::kHeadTimeout) {
+      failure.fault == Fault::kHeadTimeout ||
+      outcome.lookup == NameLookup::Outcome::kPending) {
     failure.time_limit = deadlines.whole().value_or(deadlines.phases().head);
   } else if (failure.fault == Fault::kBodyTimeout) {
     failure.time_limit = deadlines.whole().value_or(deadlines.phases().body);

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "http/deadlines.h"
+#include "http/name_lookup.h"
 #include "http/reply_head.h"
 #include "url/url.h"
 
@@ -26,6 +27,9 @@ struct TransferOutcome {
   bool proxied = false;
   std::string proxy;            // the proxy's address, empty without one
   bool body_too_large = false;  // past kMaxReplyBody
+  // How the client's own lookup of the host's name ended, when it ended the
+  // transfer: kPending for a time-out while it ran; kFound otherwise.
+  NameLookup::Outcome lookup = NameLookup::Outcome::kFound;
   ReplyHeadReader::Verdict head_verdict = ReplyHeadReader::Verdict::kGoOn;
 };
 

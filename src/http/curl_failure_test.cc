@@ -19,6 +19,7 @@ using Expired = Deadlines::Expired;
 using Fault = HttpFailure::Fault;
 using Stage = HttpFailure::Stage;
 using Verdict = ReplyHeadReader::Verdict;
+using Lookup = NameLookup::Outcome;
 
 constexpr const char* kUrl = "http://printer.local/api/printer";
 
@@ -61,6 +62,15 @@ TransferOutcome head_arrived(TransferOutcome outcome) {
 
 TransferOutcome expired(TransferOutcome outcome, Expired phase) {
   outcome.expired = phase;
+  return outcome;
+}
+
+// How the client's own lookup of the host's name ended the transfer.
+TransferOutcome looked_up(NameLookup::Outcome lookup,
+                          std::string resolver_words = "",
+                          CURLcode code = CURLE_COULDNT_RESOLVE_HOST) {
+  TransferOutcome outcome = ended(code, std::move(resolver_words));
+  outcome.lookup = lookup;
   return outcome;
 }
 
@@ -166,6 +176,25 @@ TEST(CurlFailureTest, MapsTheEndOfATransfer) {
        std::nullopt, Stage::kBuild, Fault::kOther, "bad URL"},
       {"lost in the body", head_arrived(ended(CURLE_RECV_ERROR, "lost")),
        std::nullopt, Stage::kBody, Fault::kOther, "lost"},
+      // The client's own lookup of the name, and what the resolver said.
+      {"no such name", looked_up(Lookup::kNoSuchName), std::nullopt,
+       Stage::kSend, Fault::kNameNotResolved,
+       "Could not resolve host: printer.local"},
+      {"no name server answered", looked_up(Lookup::kNoAnswer), std::nullopt,
+       Stage::kSend, Fault::kNameServerSilent,
+       "Could not resolve host: printer.local"},
+      {"the resolver failed otherwise", looked_up(Lookup::kFailed, "its words"),
+       std::nullopt, Stage::kSend, Fault::kNameNotResolved,
+       "Could not resolve host: printer.local (its words)"},
+      {"the head's phase ran out while looking up",
+       expired(looked_up(Lookup::kPending, "", CURLE_OPERATION_TIMEDOUT),
+               Expired::kHead),
+       std::nullopt, Stage::kSend, Fault::kNameServerSilent, no_reply_head,
+       seconds(30)},
+      {"the request's own time-out ran out while looking up",
+       looked_up(Lookup::kPending, "", CURLE_OPERATION_TIMEDOUT), seconds(60),
+       Stage::kSend, Fault::kNameServerSilent,
+       "timed out: the request's time-out of 60 s elapsed", seconds(60)},
   };
   const Url url = printer_url("http", std::nullopt);
   for (const Case& c : cases) {

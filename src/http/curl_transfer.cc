@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "http/proxy_env.h"
+#include "url/ip_address.h"
 
 namespace vandrel {
 namespace {
@@ -155,23 +156,74 @@ Transfer::Transfer(const Hop& hop, const HttpRequest& request,
     : upload(hop.body.value_or(std::string_view())),
       has_body(hop.body.has_value()),
       observer(request.observer),
+      host(hop.url.host),
       address(address_of(hop.url)),
       plain_http(hop.url.scheme == "http"),
       sent(request_sent),
       open_sockets(connections),
-      deadlines(request_deadlines) {}
+      deadlines(request_deadlines) {
+  // The environment is read here and handed to curl explicitly, so that
+  // both cases of every variable count (curl on its own ignores HTTP_PROXY).
+  ProxyChoice choice = choose_proxy(
+      hop.url.scheme, [](const char* name) { return std::getenv(name); });
+  if (bypasses_proxy(choice.no_proxy, hop.url.host)) choice.proxy.clear();
+  proxied = !choice.proxy.empty();
+  proxy = std::move(choice.proxy);
+}
+
+bool looks_up_itself(const Url& url, const Transfer& transfer) {
+  // A host that ends in a dot is left to curl, which keys its cache of
+  // names without the dot.
+  return !transfer.proxied && !url.host.empty() && url.host[0] != '[' &&
+         !ends_in_number(url.host) && url.host.back() != '.';
+}
+
+tl::expected<std::string, TransferOutcome> look_up_host(CURL* easy,
+                                                        const Url& url,
+                                                        Transfer& transfer) {
+  const std::uint16_t port = effective_port(url);
+  TransferOutcome ended;
+  ended.code = CURLE_COULDNT_RESOLVE_HOST;
+  std::optional<NameLookup> lookup;
+  try {
+    lookup.emplace(url.host, port);
+  } catch (...) {
+    // No thread for it: curl looks the name up itself.
+    return std::string();
+  }
+  transfer.looking_up = true;
+  for (;;) {
+    observe(easy, transfer, false);
+    const Clock::time_point now = Clock::now();
+    const std::chrono::milliseconds left =
+        transfer.deadlines.time_left(now, std::nullopt);
+    if (left.count() == 0) {
+      ended.code = CURLE_OPERATION_TIMEDOUT;
+      ended.expired = transfer.deadlines.expired(now, std::nullopt);
+      ended.lookup = NameLookup::Outcome::kPending;
+      return tl::unexpected(std::move(ended));
+    }
+    ended.lookup = lookup->wait_for(std::min(left, kObserveInterval));
+    switch (ended.lookup) {
+      case NameLookup::Outcome::kPending:
+        continue;
+      case NameLookup::Outcome::kFound:
+        transfer.looking_up = false;
+        return url.host + ":" + std::to_string(port) + ":" +
+               lookup->addresses();
+      case NameLookup::Outcome::kNoSuchName:
+      case NameLookup::Outcome::kNoAnswer:
+        return tl::unexpected(std::move(ended));
+      case NameLookup::Outcome::kFailed:
+        ended.curl_error = lookup->failure();
+        return tl::unexpected(std::move(ended));
+    }
+  }
+}
 
 CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
                          const CurlList& headers, const CurlList& proxy_headers,
-                         Transfer& transfer) {
-  // The environment is read here and handed to curl explicitly, so that
-  // both cases of every variable count (curl on its own ignores HTTP_PROXY).
-  ProxyChoice proxy = choose_proxy(
-      hop.url.scheme, [](const char* name) { return std::getenv(name); });
-  if (bypasses_proxy(proxy.no_proxy, hop.url.host)) proxy.proxy.clear();
-  transfer.proxied = !proxy.proxy.empty();
-  transfer.proxy = proxy.proxy;
-
+                         const CurlList& resolved, Transfer& transfer) {
   // A reset keeps the connection cache, so the next request of the run
   // reuses the open connection.
   curl_easy_reset(easy);
@@ -185,8 +237,9 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
   options.set(CURLOPT_CUSTOMREQUEST, method_name(hop.method));
   options.set(CURLOPT_HTTPHEADER, headers.get());
   options.set(CURLOPT_PROXYHEADER, proxy_headers.get());
-  options.set(CURLOPT_PROXY, proxy.proxy.c_str());
-  options.set(CURLOPT_NOPROXY, "");  // matched above
+  options.set(CURLOPT_PROXY, transfer.proxy.c_str());
+  options.set(CURLOPT_NOPROXY, "");  // matched by Transfer
+  options.set(CURLOPT_RESOLVE, resolved.get());
   // The target as the URL Standard serializes it, byte for byte: curl would
   // write it from its URL handle, which leaves out an empty query ("?"
   // alone) in the absolute form and, in later versions, in the origin form.
@@ -273,6 +326,8 @@ void observe(CURL* easy, Transfer& transfer, bool done) {
                                 progress.body_sent);
   }
   progress.address = transfer.address;
+  progress.host = transfer.host;
+  progress.looking_up = transfer.looking_up && !done;
   progress.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       now - transfer.sent);
   progress.time_left = transfer.deadlines.time_left(now, transfer.head_arrived);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "http/curl_failure.h"
@@ -19,6 +20,7 @@
 #include "http/deadlines.h"
 #include "http/hop.h"
 #include "http/message.h"
+#include "http/name_lookup.h"
 #include "http/reply_body.h"
 #include "http/reply_head.h"
 
@@ -47,10 +49,14 @@ struct Transfer {
 
   // What the observer is told, and when it was last told.
   const HttpObserver& observer;
+  std::string host;
   std::string address;
-  bool plain_http;  // the bytes on the socket are the request's own
+  bool looking_up = false;  // the client is looking the host's name up
+  bool plain_http;          // the bytes on the socket are the request's own
+  // Through the proxy that the environment gives for the hop (its address
+  // as given); set by the constructor.
   bool proxied = false;
-  std::string proxy;  // the proxy's address as the environment gave it
+  std::string proxy;
   Clock::time_point sent;
   std::optional<HttpProgress::Phase> observed_phase;
   Clock::time_point observed_at;
@@ -68,11 +74,23 @@ struct Transfer {
 };
 
 // Sets up `easy` for one hop to `url` with `transfer` as the callbacks' data,
-// after a reset that keeps the connection cache. Returns the first failure of
-// curl_easy_setopt.
+// after a reset that keeps the connection cache; `resolved` holds the hop's
+// host with its addresses when the client looked it up itself (see
+// look_up_host). Returns the first failure of curl_easy_setopt.
 CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
                          const CurlList& headers, const CurlList& proxy_headers,
-                         Transfer& transfer);
+                         const CurlList& resolved, Transfer& transfer);
+
+// True when the client looks the host of `url` up itself before the transfer
+// of `transfer`: a domain that is reached without a proxy.
+bool looks_up_itself(const Url& url, const Transfer& transfer);
+
+// Looks the host of `url` up for the transfer, telling the observer while it
+// waits, within the bound that applies to the reply head. Returns the entry
+// for CURLOPT_RESOLVE ("host:port:addresses"), or what ended the request.
+tl::expected<std::string, TransferOutcome> look_up_host(CURL* easy,
+                                                        const Url& url,
+                                                        Transfer& transfer);
 
 // Runs the transfer set up on `easy` to its end on `multi`, telling the
 // observer how it stands in between. Returns the transfer's result.

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <map>
+#include <string>
 #include <utility>
 
 #include "http/basic_auth.h"
@@ -63,6 +65,9 @@ struct HttpClient::Handle {
 
   HttpPhaseTimeouts phases;
   bool global = false;
+  // "host:port" to curl's CURLOPT_RESOLVE entry for the names that the
+  // client has looked up; empty where curl looks the name up itself.
+  std::map<std::string, std::string> resolved;
   // Outlives `multi`, whose connections close through it.
   OpenSockets open_sockets;
   CurlMulti multi;  // holds the connection that the requests share
@@ -123,8 +128,25 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
       bool last = true;
     } observe_done{easy, transfer};
 
-    if (const CURLcode code = set_up_transfer(easy, hop, *curl_url, headers,
-                                              proxy_headers, transfer);
+    // The client looks a name up once per run; curl keeps the addresses.
+    CurlList resolved;
+    if (looks_up_itself(hop.url, transfer)) {
+      const std::string key =
+          hop.url.host + ":" + std::to_string(effective_port(hop.url));
+      auto known = handle_->resolved.find(key);
+      if (known == handle_->resolved.end()) {
+        auto entry = look_up_host(easy, hop.url, transfer);
+        if (!entry) {
+          return fail(Error::http_error(
+              transfer_failure(entry.error(), deadlines, hop.url, url_text)));
+        }
+        known = handle_->resolved.emplace(key, std::move(*entry)).first;
+      }
+      if (!known->second.empty() && !append(resolved, known->second))
+        return fail(http_error(Stage::kBuild, url_text, "out of memory"));
+    }
+    if (const CURLcode code = set_up_transfer(
+            easy, hop, *curl_url, headers, proxy_headers, resolved, transfer);
         code != CURLE_OK) {
       return fail(
           http_error(Stage::kBuild, url_text, curl_easy_strerror(code)));

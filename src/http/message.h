@@ -33,6 +33,9 @@ struct HttpProgress {
     kDone,        // the request is over, with a reply or a failure
   };
   Phase phase = Phase::kConnecting;
+  // Within kConnecting: the client is still looking the host's name up.
+  bool looking_up = false;
+  std::string_view host;     // of the hop being made, as in its URL
   std::string_view address;  // "host:port" of the hop being made
   std::uint64_t body_size = 0;
   // Bytes of the body handed to the system so far, and of those the bytes
