@@ -1,5 +1,5 @@
-// NameLookup against this machine's own names, which the hosts file gives
-// without a name server.
+// NameLookup on its own thread: an address that needs no name server and no
+// hosts file (a machine may have neither) comes back with its port.
 #include "http/name_lookup.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +9,12 @@
 namespace vandrel {
 namespace {
 
-TEST(NameLookupTest, FindsLocalhostWithItsPort) {
-  NameLookup lookup("localhost", 8080);
+TEST(NameLookupTest, FindsAnAddressWithItsPort) {
+  NameLookup lookup("127.0.0.1", 8080);
   ASSERT_EQ(lookup.wait_for(std::chrono::seconds(20)),
             NameLookup::Outcome::kFound);
-  // 127.0.0.1, ::1 or both, each once, as curl's CURLOPT_RESOLVE lists them.
-  const std::string& addresses = lookup.addresses();
-  EXPECT_TRUE(addresses == "127.0.0.1" || addresses == "[::1]" ||
-              addresses == "127.0.0.1,[::1]" || addresses == "[::1],127.0.0.1")
-      << addresses;
+  // Once, as curl's CURLOPT_RESOLVE lists addresses.
+  EXPECT_EQ(lookup.addresses(), "127.0.0.1");
 }
 
 }  // namespace
