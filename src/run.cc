@@ -72,7 +72,7 @@ std::optional<KeyControl> key_control(std::string_view api_key) {
 // the configuration in the place of the print file. Nothing else is opened:
 // a pipe or a device would be read to no purpose, or block.
 bool reads_as_config(const std::string& path) {
-  struct stat status {};
+  struct stat status = {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
          static_cast<std::size_t>(status.st_size) <= kMaxConfigBytes &&
          read_config(path).has_value();

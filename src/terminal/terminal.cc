@@ -13,8 +13,8 @@ namespace vandrel {
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 bool same_terminal(int fd, int other_fd) {
-  struct stat status {};
-  struct stat other_status {};
+  struct stat status = {};
+  struct stat other_status = {};
   return is_terminal(fd) && is_terminal(other_fd) &&
          ::fstat(fd, &status) == 0 && ::fstat(other_fd, &other_status) == 0 &&
          status.st_rdev == other_status.st_rdev;
