@@ -778,10 +778,13 @@ TEST_F(TerminalProgressLine, CountsUntilThePrinterHasTakenTheLastByte) {
   };
   // While the printer holds back, the line still counts what it took.
   EXPECT_GE(said(" KiB), "), 2) << result.err;
+  // A line drawn before the first rate is known (a slow run, under valgrind
+  // say) ends with the count alone.
   for (const std::string& line : lines) {
     if (!line.starts_with("Uploading ")) continue;
-    EXPECT_TRUE(line.find(" of 12.0 KiB), ") != std::string::npos &&
-                (line.ends_with(" B/s, stalled") || line.ends_with(" to go")))
+    EXPECT_TRUE(line.ends_with(" of 12.0 KiB)") ||
+                (line.find(" of 12.0 KiB), ") != std::string::npos &&
+                 (line.ends_with(" B/s, stalled") || line.ends_with(" to go"))))
         << line;
   }
   EXPECT_GE(said("Uploaded 12.0 KiB; waiting for the printer's reply (5"), 2)
