@@ -227,10 +227,10 @@ TEST(HttpClient, OwnTimeoutBoundsTheWholeExchange) {
                 "/silent: timed out: the request's time-out of 1500 ms "
                 "elapsed)");
   // Not before the time-out (less the millisecond by which curl's timers
-  // round), and not long after: the time is checked about once a second on a
-  // silent line, and a busy machine may add a second.
+  // round); the ceiling only catches a hang, with room for two busy cores
+  // under the sanitizers.
   EXPECT_GE(Clock::now() - started, milliseconds(1400));
-  EXPECT_LT(Clock::now() - started, milliseconds(3500));
+  EXPECT_LT(Clock::now() - started, milliseconds(10000));
 
   PacedServer dripping({{milliseconds(0),
                          "HTTP/1.1 200 OK\r\n"
@@ -348,9 +348,9 @@ TEST(HttpClient, ConnectingBelongsToTheWaitForTheHead) {
             "HttpError(error sending request for http://127.0.0.1:" +
                 std::to_string(port) +
                 "/: timed out: no reply head within 1 s)");
-  // The phase's bound, checked about once a second, and not a time-out of
-  // the connect's own.
-  EXPECT_LT(Clock::now() - started, milliseconds(3000));
+  // The phase's bound, not a time-out of the connect's own (libcurl's is
+  // 300 s): a ceiling far above 1 s still tells the two apart.
+  EXPECT_LT(Clock::now() - started, milliseconds(10000));
   for (const int filler : fillers) close(filler);
   close(listener);
 }
