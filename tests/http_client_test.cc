@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/byte_source.h"
 #include "fake_printer.h"
 #include "fnv1a.h"
 
@@ -40,7 +41,8 @@ TEST(HttpClient, UploadCarriesOneLengthAndNoExpect) {
   auto request = request_to(printer.port(), "/up", HttpMethod::kPut);
   request.headers = {{"X-Api-Key", "key"},
                      {"Content-Type", "application/octet-stream"}};
-  request.body = body;
+  const MemoryBytes bytes(body);
+  request.body = &bytes;
   std::vector<std::uint64_t> progress;
   std::vector<HttpProgress::Phase> phases;
   request.observer = [&](const HttpProgress& now) {
@@ -122,12 +124,13 @@ TEST(HttpClient, RedirectMethodsAndBodies) {
       {HttpMethod::kPost, 303, "GET", false},
   };
   const std::string body = "file bytes";
+  const MemoryBytes bytes(body);
   for (const Case& c : cases) {
     FakePrinter printer;
     printer.on("*", "/first", Reply::redirect(c.status, "/second"));
     printer.on("*", "/second", Reply::text(200, "done"));
     auto request = request_to(printer.port(), "/first", c.method);
-    request.body = body;
+    request.body = &bytes;
     HttpClient client;
     const auto reply = client.send(request);
     ASSERT_TRUE(reply) << failure_text(reply);

@@ -121,9 +121,9 @@ TEST_F(LoadTest, WithoutTheFlagNoPrintIsRequested) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST_F(LoadTest, LargeFilesAreSentWholeFromTheirMapping) {
-  // Large enough to be mapped rather than copied, and to fill several of
-  // curl's upload buffers.
+TEST_F(LoadTest, LargeFilesAreSentWholeAsTheyAreRead) {
+  // Large enough to be read as it is sent rather than copied first, and to
+  // fill several of curl's upload buffers.
   std::string bytes(5 * 1024 * 1024 + 7, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(i * 131 % 251);
@@ -142,7 +142,8 @@ TEST_F(LoadTest, LargeFilesAreSentWholeFromTheirMapping) {
 }
 
 TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
-  // Mapped, and written to by another program once the printer has it all.
+  // Read as it is sent, and written to by another program once the printer
+  // has it all.
   const std::string file =
       dir_.write_file("large.bgcode", std::string(2 * 1024 * 1024, 'G'));
   printer_.on("PUT", "*", [&file](const HttpRequest&) {

@@ -239,6 +239,31 @@ TEST_F(LocalIoTest, PipesTakeAboutTheirSizeOfMemory) {
       << "peak " << endless.peak_rss_kib << " KiB";
 }
 
+// A large regular file is read as it is sent, a piece at a time: the run
+// takes no memory of the file's size, whose bytes all reach the printer.
+TEST_F(LocalIoTest, LargeFilesTakeNoMemoryOfTheirSize) {
+  printer_.on("PUT", "*", Reply::text(201, "stored"));
+  const std::string config = dir_.write_config("key", printer_.address());
+  const RunResult small = run_vandrel(
+      {"-p", config, "load", dir_.write_file("small.bgcode", "G28\n")});
+  ASSERT_EQ(small.status, 0) << small.err;
+  if (small.wrapped) GTEST_SKIP() << "the wrapper's memory would count";
+  std::string bytes(64 * kMiB, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 131 % 251);
+  const RunResult large = run_vandrel(
+      {"-p", config, "load", dir_.write_file("large.bgcode", bytes)});
+  EXPECT_EQ(large.status, 0) << large.err;
+  const auto requests = printer_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests.back().body_size, bytes.size());
+  EXPECT_EQ(requests.back().body_digest, fnv1a64_hex(bytes));
+  // curl's largest upload buffer, and room for the sanitizers.
+  EXPECT_LT(large.peak_rss_kib - small.peak_rss_kib, 16 * 1024)
+      << "peak " << large.peak_rss_kib << " KiB, a small file's "
+      << small.peak_rss_kib << " KiB";
+}
+
 TEST_F(LocalIoTest, DeepNestingFailsAtOnce) {
   const std::string text = config_text(printer_.address());
   // Levels are counted before the reader sees the text; its own limit of

@@ -1,26 +1,32 @@
-// A file's bytes held in memory, for the upload. A large regular file is not
-// copied but mapped, every page of it read in before anything is sent: copying
-// 256 MiB into fresh memory costs more than sending it. The price is that the
-// mapping shows what others do to the file meanwhile; unchanged() tells.
+// A file's bytes for the upload. A small file, a pipe or a device is read
+// into memory; a large regular file is kept open and read a piece at a time
+// as it is sent, straight into the sender's buffer, which costs one copy and
+// no memory of its size. Either way what others do to the file meanwhile
+// can be told afterwards: unchanged().
 #ifndef VANDREL_BASE_FILE_CONTENT_H_
 #define VANDREL_BASE_FILE_CONTENT_H_
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "base/byte_source.h"
 #include "base/error.h"
 #include "base/growing_buffer.h"
 
 namespace vandrel {
 
-// Files of at least this many bytes are mapped rather than read.
-inline constexpr std::size_t kMapFilesFrom = std::size_t{1} << 20;
+// Regular files of up to this many bytes are read into memory; larger ones
+// are read as they are sent.
+inline constexpr std::size_t kCopyFilesUpTo = std::size_t{1} << 20;
 
-class FileContent {
+class FileContent final : public ByteSource {
  public:
   FileContent(FileContent&& other) noexcept;
   FileContent& operator=(FileContent&& other) noexcept;
@@ -28,36 +34,38 @@ class FileContent {
   FileContent& operator=(const FileContent&) = delete;
   ~FileContent();
 
-  // Every byte of the file as it was read. Where another program has cut a
-  // mapped file short since, the missing part reads as zero bytes.
-  std::string_view bytes() const;
+  std::uint64_t size() const override;
+  // From a file read as it is sent, the bytes that the file holds now; past
+  // an end that another program has cut it short to, or where it cannot be
+  // read, zero bytes.
+  void copy(std::uint64_t offset, std::span<char> to) const override;
 
-  // True when the bytes are a mapping of the file rather than a copy.
-  bool mapped() const { return mapping_ != nullptr; }
+  // Every byte, when they are in memory; nothing for a file read as it is
+  // sent.
+  std::optional<std::string_view> in_memory() const;
 
-  // Returns success when bytes() is still the file as it was read: always for
-  // a copy; for a mapping, when the file has kept its size and time of last
-  // change and every page could be read. Otherwise a FileError, which names
-  // `stored_as`, the name under which the bytes were sent.
+  // Returns success when every byte given out is the file as it was opened:
+  // always for bytes in memory; for a file read as it is sent, when it has
+  // kept its size and time of last write and every piece could be read.
+  // Otherwise a FileError, which names `stored_as`, the name under which the
+  // bytes were sent.
   Status unchanged(std::string_view stored_as) const;
 
  private:
   friend Result<FileContent> read_file_content(const std::string& path);
   FileContent() = default;
-  void release() noexcept;
 
   GrowingBuffer copy_;
-  char* mapping_ = nullptr;
-  std::size_t size_ = 0;
-  int fd_ = -1;          // the mapped file, kept open to look at it again
-  off_t file_size_ = 0;  // its size and time of last write when mapped
-  timespec modified_{};
+  int fd_ = -1;  // the file read as it is sent, else closed
+  std::uint64_t size_ = 0;
+  timespec modified_{};         // its time of last write when it was opened
+  mutable bool cut_ = false;    // a piece ended early: the file is shorter
+  mutable int read_error_ = 0;  // the first errno of a piece that failed
 };
 
-// Returns every byte of the file at `path` in memory, with the FileErrors of
-// read_file. A regular file of kMapFilesFrom bytes or more is mapped (read
-// only, all of it read in before this returns) while no other FileContent
-// is; anything else is read into a copy.
+// Returns the file at `path` for the upload, with the FileErrors of
+// read_file. A regular file of more than kCopyFilesUpTo bytes is read as it
+// is sent; anything else is read now, into memory.
 Result<FileContent> read_file_content(const std::string& path);
 
 }  // namespace vandrel

@@ -1,5 +1,4 @@
-// upload_file: read, name, upload from the one copy of the file in memory,
-// report.
+// upload_file: open, name, upload the file as it is read, report.
 #include "commands/upload_file.h"
 
 #include <cstring>
@@ -29,8 +28,10 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
                    const UploadBytesSeen& seen) {
   Result<FileContent> content = read_file_content(filepath);
   if (!content) return fail(std::move(content.error()));
-  const std::string_view bytes = content->bytes();
-  if (seen) seen(bytes);
+  if (seen) {
+    if (const std::optional<std::string_view> bytes = content->in_memory())
+      seen(*bytes);
+  }
 
   tl::expected<Uuid, int> name = new_random_uuid();
   if (!name) {
@@ -46,13 +47,13 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   std::optional<UploadProgress> progress(std::in_place, status_line,
                                          kUploadTimeout);
   Result<std::string> reply = prusa.upload(
-      *name, bytes,
+      *name, *content,
       [&progress](const HttpProgress& now) { progress->update(now); });
   measured = progress->measure();
   progress.reset();  // the line goes before the reply is written
   if (!reply) return fail(std::move(reply.error()));
-  // A mapped file that another program changed meanwhile was not sent as it
-  // was read; the printer may hold a mixed copy, whose name the error gives
+  // A file that another program changed meanwhile was not sent as it was
+  // opened; the printer may hold a mixed copy, whose name the error gives
   // so that it can be removed or replaced.
   if (Status unchanged = content->unchanged(stored_file_name(*name));
       !unchanged)

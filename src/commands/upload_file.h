@@ -15,11 +15,12 @@
 
 namespace vandrel {
 
-// Given the file's bytes once they are read, before they are sent; they are
-// in memory already, so that looking at them reads nothing again.
+// Given the file's bytes before they are sent, when they are in memory
+// already (a file of up to kCopyFilesUpTo bytes, a pipe or a device), so
+// that looking at them reads nothing again.
 using UploadBytesSeen = std::function<void(std::string_view bytes)>;
 
-// Reads the file whole, tells `seen` (when set) its bytes, uploads it under a
+// Opens the file, tells `seen` (when set) its bytes, uploads it under a
 // new random name, writes the reply, asks for the print when
 // `print_immediately` is set (as print_file does), and last writes "Loaded as
 // UUID:" and the name, whatever the printer answered; shows the upload's

@@ -98,9 +98,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count,
 std::size_t on_upload_read(char* buffer, std::size_t size, std::size_t count,
                            void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t length =
-      std::min(size * count, transfer.upload.size() - transfer.upload_offset);
-  std::memcpy(buffer, transfer.upload.data() + transfer.upload_offset, length);
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(
+      size * count, transfer.upload->size() - transfer.upload_offset));
+  transfer.upload->copy(transfer.upload_offset, {buffer, length});
   transfer.upload_offset += length;
   return length;
 }
@@ -110,9 +110,9 @@ std::size_t on_upload_read(char* buffer, std::size_t size, std::size_t count,
 int on_upload_seek(void* user, curl_off_t offset, int origin) {
   auto& transfer = *static_cast<Transfer*>(user);
   if (origin != SEEK_SET || offset < 0 ||
-      static_cast<std::size_t>(offset) > transfer.upload.size())
+      static_cast<std::uint64_t>(offset) > transfer.upload->size())
     return CURL_SEEKFUNC_CANTSEEK;
-  transfer.upload_offset = static_cast<std::size_t>(offset);
+  transfer.upload_offset = static_cast<std::uint64_t>(offset);
   return CURL_SEEKFUNC_OK;
 }
 
@@ -153,8 +153,7 @@ bool connected(CURL* easy) {
 Transfer::Transfer(const Hop& hop, const HttpRequest& request,
                    const Deadlines& request_deadlines,
                    Clock::time_point request_sent, OpenSockets& connections)
-    : upload(hop.body.value_or(std::string_view())),
-      has_body(hop.body.has_value()),
+    : upload(hop.body),
       observer(request.observer),
       host(hop.url.host),
       address(address_of(hop.url)),
@@ -269,7 +268,7 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
     options.set(CURLOPT_READDATA, &transfer);
     options.set(CURLOPT_SEEKFUNCTION, on_upload_seek);
     options.set(CURLOPT_SEEKDATA, &transfer);
-    // curl copies the body through a buffer of its own and sends it a buffer
+    // curl has the body copied into a buffer of its own and sends it a buffer
     // at a time; for a large body its largest buffer takes a 32nd of the
     // system calls of the default one and some 40% less time of the CPU.
     if (hop.body->size() > kDefaultUploadBuffer)
@@ -292,7 +291,7 @@ void observe(CURL* easy, Transfer& transfer, bool done) {
   curl_off_t sent = 0;
   curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
   HttpProgress progress;
-  progress.body_size = transfer.upload.size();
+  progress.body_size = transfer.upload ? transfer.upload->size() : 0;
   progress.body_sent =
       static_cast<std::uint64_t>(std::max<curl_off_t>(sent, 0));
   if (done) {
@@ -317,7 +316,8 @@ void observe(CURL* easy, Transfer& transfer, bool done) {
   // carries other bytes than the body, so there it is not known.
   const std::vector<curl_socket_t>& sockets = transfer.open_sockets.sockets;
   int unacknowledged = 0;
-  if (transfer.has_body && transfer.plain_http && !done && !sockets.empty() &&
+  if (transfer.upload != nullptr && transfer.plain_http && !done &&
+      !sockets.empty() &&
       ::ioctl(sockets.back(), SIOCOUTQ, &unacknowledged) == 0 &&
       unacknowledged >= 0) {
     progress.body_acked =

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "http/curl_failure.h"
 #include "http/curl_handles.h"
 #include "http/deadlines.h"
@@ -43,9 +45,8 @@ struct Transfer {
            OpenSockets& connections);
 
   // The request body and how far curl has read it.
-  std::string_view upload;
-  bool has_body;
-  std::size_t upload_offset = 0;
+  const ByteSource* upload;  // or none
+  std::uint64_t upload_offset = 0;
 
   // What the observer is told, and when it was last told.
   const HttpObserver& observer;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/escape.h"
 
 namespace vandrel {
@@ -59,15 +60,13 @@ TEST(HeaderName, Tokens) {
 
 TEST(HeaderLines, InTheOrderTheyGoOut) {
   const Url url = *parse_url("http://printer:8080/a");
+  const MemoryBytes five("12345");
+  const MemoryBytes none("");
   const struct {
     Hop hop;
     std::vector<std::string> lines;
   } cases[] = {
-      {{HttpMethod::kGet,
-        url,
-        {{"X-Api-Key", "k"}},
-        std::nullopt,
-        std::nullopt},
+      {{HttpMethod::kGet, url, {{"X-Api-Key", "k"}}, std::nullopt, nullptr},
        {"Host:", "host: printer:8080", "accept: */*", "x-api-key: k",
         "Expect:", "Proxy-Connection:"}},
       // The caller's Content-Length keeps its place with the true size.
@@ -75,20 +74,20 @@ TEST(HeaderLines, InTheOrderTheyGoOut) {
         url,
         {{"Content-Type", "a/b"}, {"Content-Length", "99"}, {"Empty", " "}},
         "Basic dTpw",
-        "12345"},
+        &five},
        {"Host:", "host: printer:8080", "accept: */*",
         "authorization: Basic dTpw", "content-type: a/b", "content-length: 5",
         "empty;", "Expect:", "Proxy-Connection:"}},
       // Without one, the length follows the caller's headers; without a body
       // there is none at all.
-      {{HttpMethod::kPut, url, {{"A", "1"}}, std::nullopt, ""},
+      {{HttpMethod::kPut, url, {{"A", "1"}}, std::nullopt, &none},
        {"Host:", "host: printer:8080", "accept: */*", "a: 1",
         "content-length: 0", "Expect:", "Proxy-Connection:"}},
       {{HttpMethod::kGet,
         url,
         {{"content-length", "3"}},
         std::nullopt,
-        std::nullopt},
+        nullptr},
        {"Host:", "host: printer:8080", "accept: */*",
         "Expect:", "Proxy-Connection:"}},
   };

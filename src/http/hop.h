@@ -5,9 +5,9 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "http/message.h"
 #include "url/url.h"
 
@@ -20,7 +20,7 @@ struct Hop {
   // "Basic ..." from the user information of the address, which never goes
   // out as part of the URL.
   std::optional<std::string> authorization;
-  std::optional<std::string_view> body;  // the caller's bytes, read in place
+  const ByteSource* body = nullptr;  // the caller's bytes, or none
 };
 
 }  // namespace vandrel

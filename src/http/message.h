@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "url/url.h"
 
 namespace vandrel {
@@ -58,9 +59,9 @@ struct HttpRequest {
   // Sent in this order, after the client's own "host" and "accept" (and the
   // "authorization" of the URL's user information).
   std::vector<HttpHeader> headers;
-  // The caller's bytes, read in place; they must outlive send(). Without a
-  // body no length header is sent.
-  std::optional<std::string_view> body;
+  // The caller's bytes, read a piece at a time as they are sent; they must
+  // outlive send(). Without a body no length header is sent.
+  const ByteSource* body = nullptr;
   // Bounds the whole exchange; without it the head has 30 s and the body 30 s
   // more.
   std::optional<std::chrono::milliseconds> timeout;

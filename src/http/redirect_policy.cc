@@ -41,7 +41,7 @@ void follow_redirect(Hop& hop, long status, Url target) {
   const bool see_other = status == 303 && hop.method != HttpMethod::kGet;
   if (post_to_get || see_other) {
     hop.method = HttpMethod::kGet;
-    hop.body.reset();
+    hop.body = nullptr;
   }
   if (!same_origin(hop.url, target)) {
     std::erase_if(hop.headers, is_credential);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
+
 namespace vandrel {
 namespace {
 
@@ -26,7 +28,7 @@ TEST(RedirectPolicyTest, RedirectStatuses) {
 }
 
 TEST(RedirectPolicyTest, MethodAndBodyByStatus) {
-  constexpr std::string_view kBody = "bytes";
+  const MemoryBytes body("bytes");
   const struct {
     HttpMethod method;
     long status;
@@ -45,10 +47,10 @@ TEST(RedirectPolicyTest, MethodAndBodyByStatus) {
       {HttpMethod::kGet, 303, HttpMethod::kGet, true},
   };
   for (const auto& c : cases) {
-    Hop hop{c.method, url("http://printer/a"), {}, std::nullopt, kBody};
+    Hop hop{c.method, url("http://printer/a"), {}, std::nullopt, &body};
     follow_redirect(hop, c.status, url("http://printer/b"));
     EXPECT_EQ(hop.method, c.next) << c.status;
-    EXPECT_EQ(hop.body.has_value(), c.keeps_body) << c.status;
+    EXPECT_EQ(hop.body != nullptr, c.keeps_body) << c.status;
     EXPECT_EQ(hop.url.path, "/b");
   }
 }
@@ -77,7 +79,7 @@ TEST(RedirectPolicyTest, CredentialsStayWithTheirOrigin) {
              {"PROXY-AUTHORIZATION", "Basic eA=="},
              {"authorization", "Bearer x"}},
             "Basic dTpw",
-            std::nullopt};
+            nullptr};
     follow_redirect(hop, 302, url(c.to));
     if (c.same_origin) {
       EXPECT_EQ(hop.headers.size(), 5u) << c.to;
@@ -91,11 +93,7 @@ TEST(RedirectPolicyTest, CredentialsStayWithTheirOrigin) {
 }
 
 TEST(RedirectPolicyTest, UserInformationOfTheTargetAuthorizes) {
-  Hop hop{HttpMethod::kGet,
-          url("http://printer/a"),
-          {},
-          std::nullopt,
-          std::nullopt};
+  Hop hop{HttpMethod::kGet, url("http://printer/a"), {}, std::nullopt, nullptr};
   follow_redirect(hop, 307, url("http://user:pw@other/b"));
   EXPECT_EQ(hop.authorization, "Basic dXNlcjpwdw==");
   EXPECT_EQ(hop.url.host, "other");

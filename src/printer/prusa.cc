@@ -50,8 +50,8 @@ PrusaRequest& PrusaRequest::add_header(std::string name, std::string value) {
   return *this;
 }
 
-PrusaRequest& PrusaRequest::set_body(std::string_view bytes) {
-  http_.body = bytes;
+PrusaRequest& PrusaRequest::set_body(const ByteSource& bytes) {
+  http_.body = &bytes;
   return *this;
 }
 
@@ -139,7 +139,7 @@ Result<StorageInfo> Prusa::get_storage_info() {
   return parse_storage_info(*reply_text);
 }
 
-Result<std::string> Prusa::upload(const Uuid& name, std::string_view bytes,
+Result<std::string> Prusa::upload(const Uuid& name, const ByteSource& bytes,
                                   HttpObserver observer) {
   PrusaRequest request = new_request(HttpMethod::kPut, usb_file_path(name));
   // "Print-After-Upload" stays "0" even for `load --print-immediately`: the

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/error.h"
 #include "base/uuid.h"
 #include "config/config.h"
@@ -49,8 +50,9 @@ class PrusaRequest {
   // Adds a header after those already there; a value that no header can hold
   // fails the request when it is sent, before anything goes out.
   PrusaRequest& add_header(std::string name, std::string value);
-  // Sends `bytes` as the body, read in place: they must outlive the sending.
-  PrusaRequest& set_body(std::string_view bytes);
+  // Sends `bytes` as the body, read as they are sent: they must outlive the
+  // sending.
+  PrusaRequest& set_body(const ByteSource& bytes);
   // Bounds the whole exchange, in place of the client's two 30 s phases.
   PrusaRequest& set_timeout(std::chrono::milliseconds timeout);
   // Tells `observer` how the request stands while it runs, in place of the
@@ -108,7 +110,7 @@ class Prusa {
   // put in the place of a file of that name, within kUploadTimeout; tells
   // `observer` (when set) how the upload stands. Returns the reply text,
   // whatever the status, or the HttpError.
-  Result<std::string> upload(const Uuid& name, std::string_view bytes,
+  Result<std::string> upload(const Uuid& name, const ByteSource& bytes,
                              HttpObserver observer = {});
 
   // POSTs usb_file_path(uuid), which asks the printer to print that stored
