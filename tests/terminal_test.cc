@@ -680,9 +680,9 @@ TEST_F(TerminalWaitLine, ConnectingAndErasedBySignals) {
   }
 }
 
-// While a name is looked up the line says so; a name server that does not
-// answer gets a hint of its own, and with a pipe nothing is added to the
-// error line. A name that does not exist:
+// While a name is looked up the line says so, the upload's line too; a name
+// server that does not answer gets a hint of its own, and with a pipe
+// nothing is added to the error line. A name that does not exist:
 // TerminalHints.WhereTheConnectionFailed.
 TEST_F(TerminalWaitLine, LooksUpANameAndTellsANameServerThatDidNotAnswer) {
   const std::string config = dir_.write_config("key-123", "printer.test:8080");
@@ -713,6 +713,15 @@ TEST_F(TerminalWaitLine, LooksUpANameAndTellsANameServerThatDidNotAnswer) {
                 "machine's network and name servers, or give the printer's "
                 "IP address in " +
                 config + "\n");
+
+  const RunResult upload = run_vandrel(
+      {"-p", config, "load", dir_.write_file("part.bgcode", "G28\n")},
+      terminal);
+  EXPECT_EQ(upload.status, 1);
+  const std::vector<std::string> upload_lines = drawn_lines(upload.err);
+  EXPECT_FALSE(upload_lines.empty()) << upload.err;
+  for (const std::string& line : upload_lines)
+    EXPECT_TRUE(line.starts_with("looking up printer.test (")) << line;
 }
 
 class TerminalProgressLine : public TerminalRun {

@@ -100,6 +100,11 @@ std::string progress_line(const UploadView& view, std::size_t columns) {
       " "};
   switch (view.phase) {
     case Phase::kConnecting:
+      if (view.looking_up) {
+        return fit_line(
+            {{{"looking up " + view.host, "looking up"}, 9, ""}, left},
+            columns);
+      }
       return fit_line(
           {{{"connecting to " + view.address, "connecting"}, 9, ""}, left},
           columns);
@@ -143,6 +148,8 @@ UploadView upload_view(const HttpProgress& progress, const RateWindow& window,
                        std::chrono::seconds limit, bool warned) {
   UploadView view;
   view.address = std::string(progress.address);
+  view.host = std::string(progress.host);
+  view.looking_up = progress.looking_up;
   view.total = progress.body_size;
   view.taken = bytes_taken(progress);
   view.limit = limit;

@@ -28,7 +28,9 @@ struct UploadView {
     kAwaitingReply,  // the printer has taken it all
   };
   Phase phase = Phase::kConnecting;
-  std::string address;      // "host:port", while connecting
+  std::string address;  // "host:port", while connecting
+  std::string host;     // while its name is looked up
+  bool looking_up = false;
   std::uint64_t taken = 0;  // bytes that the printer has taken
   std::uint64_t total = 0;
   std::optional<double> rate;  // bytes per second, once measured

@@ -39,6 +39,10 @@ TEST(UploadProgressTest, LinesOfEachPhaseAtEachWidth) {
       view(Phase::kSending, 3 * kMiB / 2, 8 * kMiB, 250.0 * kKiB, false);
   const UploadView too_slow =
       view(Phase::kSending, 400 * kKiB, 8 * kMiB, 100.0 * kKiB, true);
+  UploadView looking_up =
+      view(Phase::kConnecting, 0, 8 * kMiB, std::nullopt, false, seconds(59));
+  looking_up.looking_up = true;
+  looking_up.host = "printer-7.farm.example";
   const UploadView large =
       view(Phase::kSending, 150 * kMiB, 800 * kMiB, 1000.0 * kKiB, true);
   const struct {
@@ -50,6 +54,8 @@ TEST(UploadProgressTest, LinesOfEachPhaseAtEachWidth) {
        79, "connecting to 192.168.1.20:80 (59 s left)"},
       {view(Phase::kConnecting, 0, 8 * kMiB, std::nullopt, false, seconds(59)),
        39, "connecting to 192.168.1.20:80 (59 s)"},
+      {looking_up, 79, "looking up printer-7.farm.example (59 s left)"},
+      {looking_up, 30, "looking up (59 s)"},
       // Before a second of acknowledgements there is no rate to go by.
       {view(Phase::kSending, 0, 567, std::nullopt, false), 79,
        "Uploading 0% (0 B of 567 B)"},
