@@ -1,5 +1,4 @@
-// FileContent: pread for a large regular file, as curl asks for each piece,
-// read_all for the rest.
+// FileContent: a ReadAhead of a large regular file, read_all for the rest.
 #include "base/file_content.h"
 
 #include <fcntl.h>
@@ -15,6 +14,10 @@
 namespace vandrel {
 namespace {
 
+// The pieces read ahead: as large as the largest that curl asks for, so that
+// one is read while the one before is sent.
+constexpr std::size_t kPiece = std::size_t{2} << 20;
+
 bool same_time(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -26,23 +29,23 @@ FileContent::FileContent(FileContent&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       size_(std::exchange(other.size_, 0)),
       modified_(other.modified_),
-      cut_(other.cut_),
-      read_error_(other.read_error_) {}
+      ahead_(std::move(other.ahead_)) {}
 
 FileContent& FileContent::operator=(FileContent&& other) noexcept {
   if (this != &other) {
+    ahead_.reset();
     if (fd_ >= 0) ::close(fd_);
     copy_ = std::move(other.copy_);
     fd_ = std::exchange(other.fd_, -1);
     size_ = std::exchange(other.size_, 0);
     modified_ = other.modified_;
-    cut_ = other.cut_;
-    read_error_ = other.read_error_;
+    ahead_ = std::move(other.ahead_);
   }
   return *this;
 }
 
 FileContent::~FileContent() {
+  ahead_.reset();  // its thread reads fd_
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -51,25 +54,11 @@ std::uint64_t FileContent::size() const {
 }
 
 void FileContent::copy(std::uint64_t offset, std::span<char> to) const {
-  if (fd_ < 0) {
+  if (ahead_) {
+    ahead_->copy(offset, to);
+  } else {
     std::memcpy(to.data(), copy_.bytes().data() + offset, to.size());
-    return;
   }
-  std::size_t done = 0;
-  while (done < to.size() && !cut_ && read_error_ == 0) {
-    const ssize_t got = ::pread(fd_, to.data() + done, to.size() - done,
-                                static_cast<off_t>(offset + done));
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      cut_ = true;
-    } else if (errno != EINTR) {
-      read_error_ = errno;
-    }
-  }
-  // Once a piece has failed, nothing after it is read: the upload is a
-  // failure whatever the file gives later.
-  std::memset(to.data() + done, 0, to.size() - done);
 }
 
 std::optional<std::string_view> FileContent::in_memory() const {
@@ -83,7 +72,7 @@ Status FileContent::unchanged(std::string_view stored_as) const {
   if (::fstat(fd_, &now) != 0) return fail(file_error_from_errno(errno));
   // The time of last change would also move when the file is only renamed
   // or its mode changed; its size and time of last write are what matter.
-  if (cut_ || static_cast<std::uint64_t>(now.st_size) != size_ ||
+  if (ahead_->cut() || static_cast<std::uint64_t>(now.st_size) != size_ ||
       !same_time(now.st_mtim, modified_)) {
     return fail(Error::file_error(
         FileFailure{0, "other",
@@ -91,7 +80,8 @@ Status FileContent::unchanged(std::string_view stored_as) const {
                         std::string(stored_as)}));
   }
   // Unchanged, and yet a piece could not be read.
-  if (read_error_ != 0) return fail(file_error_from_errno(read_error_));
+  if (const int error = ahead_->read_error(); error != 0)
+    return fail(file_error_from_errno(error));
   return {};
 }
 
@@ -111,6 +101,7 @@ Result<FileContent> read_file_content(const std::string& path) {
     content.fd_ = fd;
     content.size_ = static_cast<std::uint64_t>(info.st_size);
     content.modified_ = info.st_mtim;
+    content.ahead_ = std::make_unique<ReadAhead>(fd, content.size_, kPiece);
     // The file is read once, from start to end: the kernel reads further
     // ahead for it.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,8 +1,8 @@
 // A file's bytes for the upload. A small file, a pipe or a device is read
 // into memory; a large regular file is kept open and read a piece at a time
-// as it is sent, straight into the sender's buffer, which costs one copy and
-// no memory of its size. Either way what others do to the file meanwhile
-// can be told afterwards: unchanged().
+// as it is sent, a piece or two ahead (read_ahead.h), which costs no memory
+// of its size. Either way what others do to the file meanwhile can be told
+// afterwards: unchanged().
 #ifndef VANDREL_BASE_FILE_CONTENT_H_
 #define VANDREL_BASE_FILE_CONTENT_H_
 
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "base/byte_source.h"
 #include "base/error.h"
 #include "base/growing_buffer.h"
+#include "base/read_ahead.h"
 
 namespace vandrel {
 
@@ -58,9 +60,8 @@ class FileContent final : public ByteSource {
   GrowingBuffer copy_;
   int fd_ = -1;  // the file read as it is sent, else closed
   std::uint64_t size_ = 0;
-  timespec modified_{};         // its time of last write when it was opened
-  mutable bool cut_ = false;    // a piece ended early: the file is shorter
-  mutable int read_error_ = 0;  // the first errno of a piece that failed
+  timespec modified_{};  // its time of last write when it was opened
+  std::unique_ptr<ReadAhead> ahead_;  // of fd_
 };
 
 // Returns the file at `path` for the upload, with the FileErrors of
