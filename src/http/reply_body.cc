@@ -10,8 +10,11 @@
 namespace vandrel {
 namespace {
 
-// What a body's buffer starts with; a power of two, as the cap is.
-constexpr std::size_t kFirstBodyCapacity = 16384;
+// What a body's buffer starts with; a power of two, as the cap is. The
+// printer's replies are a few hundred bytes; a first buffer of 16 KiB would
+// make malloc grow the heap for it and trim the heap again as the bodies are
+// freed: four brk calls and the page faults after them in every run.
+constexpr std::size_t kFirstBodyCapacity = 1024;
 static_assert(std::has_single_bit(kMaxReplyBody));
 
 }  // namespace
