@@ -318,8 +318,8 @@ TEST(HttpClient, RedirectHeadsBelongToTheWaitForTheHead) {
   EXPECT_EQ(failure_text(client.send(request_to(printer.port(), "/first"))),
             "HttpError(error sending request for http://" + printer.address() +
                 "/second: timed out: no reply head within 3 s)");
-  // Counted from the first request (3 s, checked about once a second), not
-  // from the redirect (5.5 s or more).
+  // Counted from the first request (3 s), not from the redirect (5.5 s or
+  // more).
   EXPECT_LT(Clock::now() - started, milliseconds(5000));
 }
 
