@@ -188,29 +188,43 @@ TEST_F(PrintTest, FailuresPrintNothing) {
   EXPECT_EQ(printer_.connection_count(), 0u);
 }
 
-// An address with a scheme would be read as a host named "http" after our
-// own "http://", which a search domain or a hosts entry may resolve. A proxy
-// that every request would reach shows that none goes out.
-TEST_F(PrintTest, AnAddressWithASchemeSendsNothing) {
+// An address that gives no host of its own would have the URL take one from
+// what follows it: a scheme written into ip_addr would be read as a host
+// named "http" after our own "http://", an empty one would make the path's
+// "api" the host, and a search domain or a hosts entry may resolve either.
+// A proxy that every request would reach shows that none goes out.
+TEST_F(PrintTest, AnAddressThatNamesNoHostSendsNothing) {
+  const std::string scheme = "takes no scheme, but begins with ";
   const struct {
     std::string ip_addr;
-    const char* scheme;
+    std::string cause;
   } cases[] = {
-      {"http://user:s3cr3t@192.0.2.1", "http://"},
-      {"HTTPS://user:s3cr3t@192.0.2.1:8443/", "https://"},
-      {"Http://" + printer_.address(), "http://"},
+      {"http://user:s3cr3t@192.0.2.1", scheme + "\"http://\""},
+      {"HTTPS://user:s3cr3t@192.0.2.1:8443/", scheme + "\"https://\""},
+      {"Http://" + printer_.address(), scheme + "\"http://\""},
+      {"", "is empty"},
+      {"  ", "holds nothing but blanks"},
+      {"/", "begins with \"/\", so it names no host"},
+      {"/api", "begins with \"/\", so it names no host"},
+      {"http:/" + printer_.address(), scheme + "\"http:/\""},
+      {"https:/127.0.0.1", scheme + "\"https:/\""},
+      {"ftp://" + printer_.address(), scheme + "\"ftp://\""},
+      {"HTTP:\\\\127.0.0.1", scheme + "\"http:\\\\\""},
+      {"http//" + printer_.address(),
+       "begins with \"http//\", which would make http its host"},
   };
   RunOptions via_proxy;
   via_proxy.env = {{"http_proxy", printer_.url("")},
-                   {"https_proxy", printer_.url("")}};
+                   {"https_proxy", printer_.url("")},
+                   {"all_proxy", printer_.url("")}};
   for (const auto& c : cases) {
     const RunResult result = print("key", c.ip_addr, via_proxy);
     EXPECT_EQ(result.status, 1) << c.ip_addr;
     EXPECT_EQ(result.out, "") << c.ip_addr;
     EXPECT_EQ(result.err,
               "Error: HttpError(error building request: the printer's "
-              "address takes no scheme, but begins with \"" +
-                  std::string(c.scheme) + "\")\n")
+              "address " +
+                  c.cause + ")\n")
         << c.ip_addr;
   }
   EXPECT_EQ(printer_.connection_count(), 0u);

@@ -428,7 +428,7 @@ TEST(HintsTest, BlanksAndPortsInIpAddr) {
         "\"printer.lan\""}},
       {" ",
        {"hint: ip_addr (\" \") begins and ends with a space, which no "
-        "address holds: write ip_addr = \"192.168.1.20\""}},
+        "address holds: write ip_addr = \"192.0.2.20\""}},
       {"user:hunter2@printer.lan ",
        {"hint: ip_addr (\"user:***@printer.lan \") ends with a space, which "
         "no address holds: write ip_addr = \"user:***@printer.lan\""}},

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "base/ascii.h"
 #include "http/redirect_policy.h"
+#include "printer/hostless_address.h"
 #include "text/text_decoder.h"
 #include "url/url.h"
 
@@ -18,18 +18,6 @@ constexpr std::string_view kStoragePath = "/api/v1/storage";
 // What the printer takes a stored file's bytes, and a request to print it,
 // as.
 constexpr const char* kFileContentType = "application/octet-stream";
-
-// The scheme that `ip_addr` begins with, in lower case: "http://" or
-// "https://", whatever the case written; empty for an address without one.
-// After our own "http://" it would be read as a host named "http", which a
-// search domain or a hosts entry may resolve, and the key would go there.
-std::string_view leading_scheme(std::string_view ip_addr) {
-  for (const std::string_view scheme : {"http://", "https://"}) {
-    if (equals_ignoring_ascii_case(ip_addr.substr(0, scheme.size()), scheme))
-      return scheme;
-  }
-  return {};
-}
 
 // The URL at which `failure` happened when a redirect led the request there,
 // to another origin than `request`'s; empty otherwise.
@@ -79,12 +67,9 @@ PrusaRequest Prusa::new_request(HttpMethod method,
   request.http_.method = method;
   // The text of the address is not quoted in either fault: it may hold a
   // password.
-  if (const std::string_view scheme = leading_scheme(ip_addr_);
-      !scheme.empty()) {
-    request.address_fault_ =
-        "the printer's address takes no scheme, but "
-        "begins with \"" +
-        std::string(scheme) + "\"";
+  if (const std::optional<HostlessAddress> hostless =
+          hostless_address(ip_addr_)) {
+    request.address_fault_ = hostless_address_cause(*hostless);
   } else if (auto url = parse_url(url_for(path))) {
     request.http_.url = std::move(*url);
   } else {

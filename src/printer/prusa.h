@@ -90,8 +90,8 @@ class Prusa {
   PrusaRequest new_request(HttpMethod method, std::string_view path) const;
 
   // Sends `request` and returns the reply body decoded by its charset,
-  // whatever the status; or an HttpError (an address that begins with a
-  // scheme, or is no URL, is one of stage build, with nothing sent).
+  // whatever the status; or an HttpError (an address that names no host of
+  // its own, or is no URL, is one of stage build, with nothing sent).
   Result<std::string> send_for_text(const PrusaRequest& request);
 
   // Returns send_for_text(new_request(GET, path)).
