@@ -189,9 +189,30 @@ TEST_F(HttpClientDefaults, AProxysPasswordStaysOutOfTheErrorLine) {
     EXPECT_EQ(result.status, 1) << proxy;
     EXPECT_TRUE(result.err.starts_with(
         "Error: HttpError(error sending request for http://" +
-        printer_.address() + kPath + ": "))
+        printer_.address() + kPath + " through the proxy "))
         << result.err;
     EXPECT_EQ(result.err.find("secret"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
+// A request that fails through a proxy says so, so that the proxy is looked
+// at and not the printer: its address (password masked) and the variable
+// that named it.
+TEST_F(HttpClientDefaults, AFailureThroughAProxyNamesTheProxy) {
+  const std::string nowhere = "127.0.0.1:" + std::to_string(unused_port());
+  for (const char* variable : {"http_proxy", "ALL_PROXY"}) {
+    RunOptions options;
+    options.env = {{variable, "http://bob:hunter2@" + nowhere}};
+    const RunResult result = print("key", printer_.address(), options);
+    EXPECT_EQ(result.status, 1) << variable;
+    EXPECT_EQ(result.out, "") << variable;
+    EXPECT_TRUE(result.err.starts_with(
+        "Error: HttpError(error sending request for http://" +
+        printer_.address() + kPath + " through the proxy http://bob:***@" +
+        nowhere + " (" + variable + "): "))
+        << result.err;
+    EXPECT_EQ(result.err.find("hunter2"), std::string::npos) << result.err;
   }
   EXPECT_EQ(printer_.connection_count(), 0u);
 }

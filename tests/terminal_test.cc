@@ -141,6 +141,8 @@ struct HintCase {
   // Default: a configuration of "key-123" and `ip_addr`.
   std::string config{};
   bool no_names = false;  // run as on a machine whose resolver knows no names
+  // More variables for both runs, such as a proxy or a preloaded resolver.
+  std::vector<std::pair<std::string, std::string>> env{};
 };
 
 class TerminalHints : public TerminalRun {
@@ -157,8 +159,9 @@ class TerminalHints : public TerminalRun {
       pipe.env = {
           {"LD_PRELOAD", c.no_network ? VANDREL_NO_NETWORK : VANDREL_NO_NAMES},
           {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-      terminal.env.insert(terminal.env.end(), pipe.env.begin(), pipe.env.end());
     }
+    pipe.env.insert(pipe.env.end(), c.env.begin(), c.env.end());
+    terminal.env.insert(terminal.env.end(), pipe.env.begin(), pipe.env.end());
     const RunResult on_pipe = run_vandrel(args, pipe);
     const RunResult on_tty = run_vandrel(args, terminal);
     // Scripts see the error line alone, if any.
@@ -313,13 +316,14 @@ TEST_F(TerminalHints, WhatIpAddrTakes) {
           "= \"" +
           printer_.address() + "\""},
          true});
+  // The 404 names the path as it went out, after the one in ip_addr.
   check({"a path",
          printer_.address() + "/",
          {"info"},
          {"hint: ip_addr holds a path (\"/\"): it takes a host and an optional "
           "port only, such as \"" +
               printer_.address() + "\"",
-          "hint: the printer answered 404 Not Found to /api/printer, not a "
+          "hint: the printer answered 404 Not Found to //api/printer, not a "
           "status report"}});
   // Refused before anything is sent, so no name is looked up; the password
   // shows neither in the error line nor in the hint.
@@ -561,6 +565,87 @@ TEST_F(TerminalHints, WhereARedirectLed) {
     EXPECT_FALSE(request.header("X-Api-Key")) << request.request_line;
 }
 
+// Addresses that form no request, or whose name does not resolve: each gets
+// its own word, and none is looked up by a name server.
+TEST_F(TerminalHints, AddressMistakesAndNameServices) {
+  const std::string port = std::to_string(unused_port());
+  const std::string config = dir_.write_config("key-123", "printer.test:80");
+  check({"a scheme that no printer speaks",
+         "ftp://127.0.0.1:" + port,
+         {"info"},
+         {"hint: ip_addr takes no scheme (vandrel adds http://): write ip_addr "
+          "= \"127.0.0.1:" +
+          port + "\""}});
+  check({"two colons before the port",
+         "127.0.0.1::" + port,
+         {"info"},
+         {"hint: ip_addr (\"127.0.0.1::" + port +
+          "\") puts \"::\" between the address and the port, where one "
+          "colon goes: write ip_addr = \"127.0.0.1:" +
+          port + "\""}});
+  check({"a zone index",
+         "fe80::1%lo",
+         {"info"},
+         {"hint: ip_addr holds an IPv6 address with a zone index (\"%lo\"), "
+          "which no URL can carry: give the printer's IPv4 address, or a "
+          "global IPv6 address of it in brackets"}});
+  HintCase local{"a .local name",
+                 "printer.local:80",
+                 {"info"},
+                 {"hint: the name printer.local does not resolve: names ending "
+                  "in .local are answered by multicast DNS, which this "
+                  "machine's name service may lack (no mdns entry on the "
+                  "hosts line of /etc/nsswitch.conf, say); or give the "
+                  "printer's IP address in " +
+                  dir_.write_config("key-123", "printer.local:80")}};
+  local.no_names = true;
+  check(local);
+  HintCase failing{"a name server that answers with a failure",
+                   "printer.test:80",
+                   {"info"},
+                   {"hint: the name server failed to look up printer.test (it "
+                    "answered with a failure, or refused): try again later, "
+                    "check this machine's name servers, or give the printer's "
+                    "IP address in " +
+                    config}};
+  failing.env = {{"LD_PRELOAD", VANDREL_FAILING_NAME_SERVER},
+                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  check(failing);
+  EXPECT_EQ(printer_.connection_count(), 0u);
+}
+
+// Through a proxy the failure or the error page may be the proxy's: the
+// hint names it, masked, and how to reach the printer without it.
+TEST_F(TerminalHints, ThroughAProxy) {
+  const std::string printer = "127.0.0.1:" + std::to_string(unused_port());
+  const std::string nowhere = "127.0.0.1:" + std::to_string(unused_port());
+  const std::string through =
+      "the request went through the proxy http://bob:***@";
+  const std::string what_to_do =
+      " that http_proxy names, so the proxy may have failed it: to reach the "
+      "printer directly, add 127.0.0.1 to no_proxy, or unset http_proxy";
+  HintCase silent{"a proxy that does not listen",
+                  printer,
+                  {"info"},
+                  {"hint: " + through + nowhere + what_to_do}};
+  silent.env = {{"http_proxy", "http://bob:s3cr3t@" + nowhere}};
+  check(silent);
+  FakePrinter proxy;
+  Reply unable = Reply::text(500, "no route to the host");
+  unable.reason = "Unable to connect";
+  proxy.set_default_reply(unable);
+  HintCase error_page{"a proxy's error page",
+                      printer,
+                      {"info"},
+                      {"hint: " + through + proxy.address() + what_to_do,
+                       "hint: the proxy, or the printer behind it, answered "
+                       "500 Unable to connect to /api/printer, not a status "
+                       "report"}};
+  error_page.env = {{"http_proxy", "http://bob:s3cr3t@" + proxy.address()}};
+  check(error_page);
+  EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
 // Standard output on a terminal shows the printer's control characters
 // escaped; to a pipe it goes byte for byte.
 TEST_F(TerminalRun, StandardOutputEscapedOnATerminalOnly) {
@@ -688,6 +773,7 @@ TEST_F(TerminalWaitLine, LooksUpANameAndTellsANameServerThatDidNotAnswer) {
   const std::string config = dir_.write_config("key-123", "printer.test:8080");
   RunOptions pipe;
   pipe.env = {{"LD_PRELOAD", VANDREL_SILENT_NAME_SERVER},
+              {"RES_OPTIONS", "timeout:1"},
               {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   // Wide enough that the hint does not wrap.
   RunOptions terminal = on_terminal(1000);

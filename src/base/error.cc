@@ -45,6 +45,11 @@ std::string HttpFailure::to_string() const {
   // The client's URL has no user information, but an address that it misread
   // may hold a password in its path ("http://us/er:pass@host/").
   if (!url.empty()) text += " for " + mask_password(url);
+  // The failure may be the proxy's rather than the printer's.
+  if (!proxy.empty()) {
+    text += " through the proxy " + mask_password(proxy) + " (" +
+            proxy_variable + ")";
+  }
   return text + ": " + cause;
 }
 

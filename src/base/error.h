@@ -54,6 +54,7 @@ struct HttpFailure {
     kConnectionRefused,  // nothing listens at host:port
     kNameNotResolved,    // the host name does not resolve
     kNameServerSilent,   // no name server answered for the host name
+    kNameServerFailed,   // a name server answered the lookup with a failure
     kNoRoute,            // no network path to the host
     kConnectTimeout,     // `time_limit` ran out while connecting
     kHeadTimeout,        // connected, but no reply head within `time_limit`
@@ -70,6 +71,10 @@ struct HttpFailure {
   std::uint16_t port = 0;
   // The bound that ran out, for the three time-outs.
   std::chrono::milliseconds time_limit{0};
+  // The proxy that the request went through, its password masked, and the
+  // environment variable that named it; empty for a direct request.
+  std::string proxy{};
+  std::string proxy_variable{};
 
   // Returns e.g. "error sending request for http://127.0.0.1:9/api/printer:
   // Couldn't connect to server".

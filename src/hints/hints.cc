@@ -72,6 +72,12 @@ std::string status_text(const PrinterExchange& exchange) {
   return text;
 }
 
+// Who gave the answer of `exchange`: through a proxy, it may be the proxy's.
+std::string who_answered(const PrinterExchange& exchange) {
+  return exchange.proxy.empty() ? "the printer"
+                                : "the proxy, or the printer behind it,";
+}
+
 // The status, and where it came from when that is not the printer.
 std::string answer_text(const PrinterExchange& exchange) {
   if (!redirected(exchange)) return status_text(exchange);
@@ -167,9 +173,17 @@ Hint refused_after_redirect(const Run& run) {
 
 Hint address_shape(const Run& run) { return run.address; }
 
+// Names ending in ".local" are answered by multicast DNS, not by the name
+// servers.
+bool is_multicast_dns_name(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  return host.size() > 6 &&
+         equals_ignoring_ascii_case(host.substr(host.size() - 6), ".local");
+}
+
 Hint connection_fault(const Run& run) {
   if (run.http == nullptr || run.address || run.last == nullptr ||
-      redirected(*run.last))
+      redirected(*run.last) || !run.http->proxy.empty())
     return std::nullopt;
   const HttpFailure& failure = *run.http;
   const std::string host = shown(failure.host);
@@ -180,12 +194,26 @@ Hint connection_fault(const Run& run) {
       return "nothing listens at " + address + ": check ip_addr in " +
              run.config + ", and that the printer is on";
     case Fault::kNameNotResolved:
+      if (is_multicast_dns_name(failure.host)) {
+        return "the name " + host +
+               " does not resolve: names ending in .local are answered by "
+               "multicast DNS, which this machine's name service may lack "
+               "(no mdns entry on the hosts line of /etc/nsswitch.conf, say); "
+               "or give the printer's IP address in " +
+               run.config;
+      }
       return "the name " + host + " does not resolve: check ip_addr in " +
              run.config + ", or give the printer's IP address";
     case Fault::kNameServerSilent:
       return "no name server answered for " + host +
              ": check this machine's network and name servers, or give the "
              "printer's IP address in " +
+             run.config;
+    case Fault::kNameServerFailed:
+      return "the name server failed to look up " + host +
+             " (it answered with a failure, or refused): try again later, "
+             "check this machine's name servers, or give the printer's IP "
+             "address in " +
              run.config;
     case Fault::kNoRoute:
       return "no route to " + host +
@@ -247,6 +275,9 @@ Hint redirect_fault(const Run& run) {
     case Fault::kNameServerSilent:
       what = "no name server answered for " + host;
       break;
+    case Fault::kNameServerFailed:
+      what = "the name server failed to look up " + host;
+      break;
     case Fault::kNoRoute:
       what = "this machine has no route to " + host;
       break;
@@ -275,18 +306,36 @@ Hint status_reply(const Run& run) {
            shown_address(reply->redirected_to) + ", which answered " +
            status_text(*reply) + ", not a status report";
   }
-  return "the printer answered " + status_text(*reply) + " to " +
+  return who_answered(*reply) + " answered " + status_text(*reply) + " to " +
          shown(reply->path) + ", not a status report";
 }
 
 Hint not_found_advice(const Run& run) {
   const PrinterExchange* reply = not_a_status_report(run);
   if (reply == nullptr || reply->status != 404 || redirected(*reply) ||
-      run.address)
+      run.address || !reply->proxy.empty())
     return std::nullopt;
   return "a 404 means that what answers at ip_addr does not serve the "
          "printer's API there: check that ip_addr is the printer's address, "
          "with no path";
+}
+
+// A request through a proxy that failed, or got an answer that is not the
+// printer's good one, may have gone wrong at the proxy, and the printer is
+// not to blame: the variable that chose the proxy is what to look at.
+Hint through_proxy(const Run& run) {
+  const PrinterExchange* last = run.last;
+  if (last == nullptr || last->proxy.empty() ||
+      (run.http == nullptr && !run.json_failed && !unusual_status(*last)))
+    return std::nullopt;
+  const std::string& variable = last->proxy_variable;
+  const std::string host =
+      last->host.empty() ? "the printer's host" : shown(last->host);
+  return "the request went through the proxy " + shown_address(last->proxy) +
+         " that " + variable +
+         " names, so the proxy may have failed it: to reach the printer "
+         "directly, add " +
+         host + " to no_proxy, or unset " + variable;
 }
 
 bool upload_refused(const Run& run) {
@@ -454,11 +503,14 @@ Hint key_readable_by_others(const Run& run) {
 // permissions.
 using Rule = Hint (*)(const Run&);
 constexpr Rule kRules[] = {
-    key_refused,     refused_after_redirect, key_control,
-    address_shape,   connection_fault,       redirect_fault,
-    status_reply,    not_found_advice,       file_not_stored,
-    upload_conflict, print_not_started,      file_failed,
-    files_swapped,   config_uploaded,        key_readable_by_others,
+    key_refused,      refused_after_redirect,
+    key_control,      address_shape,
+    through_proxy,    connection_fault,
+    redirect_fault,   status_reply,
+    not_found_advice, file_not_stored,
+    upload_conflict,  print_not_started,
+    file_failed,      files_swapped,
+    config_uploaded,  key_readable_by_others,
 };
 
 }  // namespace

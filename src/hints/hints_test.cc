@@ -242,13 +242,40 @@ TEST(HintsTest, ConnectionFaultsToldApart) {
        .hints = {"hint: nothing listens at 127.0.0.1:9: check "
                  "ip_addr in printer.toml, and that the printer is "
                  "on"}});
+  cases.push_back({.what = "not resolved",
+                   .exchanges = get,
+                   .error = http_error(Fault::kNameNotResolved, "printer.lan"),
+                   .hints = {"hint: the name printer.lan does not resolve: "
+                             "check ip_addr in printer.toml, or give the "
+                             "printer's IP address"}});
+  // Multicast DNS answers for .local, which a machine may not ask.
+  for (const char* host : {"printer.local", "Printer.LOCAL."}) {
+    cases.push_back(
+        {.what = host,
+         .exchanges = get,
+         .error = http_error(Fault::kNameNotResolved, host),
+         .hints = {"hint: the name " + std::string(host) +
+                   " does not resolve: names ending in .local are answered "
+                   "by multicast DNS, which this machine's name service may "
+                   "lack (no mdns entry on the hosts line of "
+                   "/etc/nsswitch.conf, say); or give the printer's IP "
+                   "address in printer.toml"}});
+  }
   cases.push_back(
-      {.what = "not resolved",
+      {.what = "no name server answered",
        .exchanges = get,
-       .error = http_error(Fault::kNameNotResolved, "printer.local"),
-       .hints = {"hint: the name printer.local does not resolve: "
-                 "check ip_addr in printer.toml, or give the "
-                 "printer's IP address"}});
+       .error = http_error(Fault::kNameServerSilent, "printer.lan"),
+       .hints = {"hint: no name server answered for printer.lan: check this "
+                 "machine's network and name servers, or give the printer's "
+                 "IP address in printer.toml"}});
+  cases.push_back(
+      {.what = "the name server answered with a failure",
+       .exchanges = get,
+       .error = http_error(Fault::kNameServerFailed, "printer.lan"),
+       .hints = {"hint: the name server failed to look up printer.lan (it "
+                 "answered with a failure, or refused): try again later, "
+                 "check this machine's name servers, or give the printer's IP "
+                 "address in printer.toml"}});
   cases.push_back({.what = "no route",
                    .exchanges = get,
                    .error = http_error(Fault::kNoRoute, "[fd00::7]"),
@@ -514,6 +541,54 @@ TEST(HintsTest, AControlInTheKey) {
   cases.push_back({.what = "no failure, no word on it",
                    .exchanges = {kStatusOk, kStatusOk},
                    .key_control = KeyControl{'\n', true}});
+  check(cases);
+}
+
+// Through a proxy, a failure or an error answer may be the proxy's: the hint
+// names the proxy and its variable, and does not blame the printer.
+TEST(HintsTest, ThroughAProxy) {
+  const auto proxied = [](PrinterExchange exchange) {
+    exchange.proxy = "http://bob:***@127.0.0.1:1";
+    exchange.proxy_variable = "http_proxy";
+    exchange.host = "192.168.1.20";
+    return exchange;
+  };
+  const std::string through =
+      "hint: the request went through the proxy http://bob:***@127.0.0.1:1 "
+      "that http_proxy names, so the proxy may have failed it: to reach the "
+      "printer directly, add 192.168.1.20 to no_proxy, or unset http_proxy";
+  const auto proxy_error = [](Fault fault) {
+    HttpFailure failure;
+    failure.cause = "whatever curl said";
+    failure.fault = fault;
+    failure.host = "192.168.1.20";
+    failure.port = 80;
+    failure.time_limit = seconds(30);
+    failure.proxy = "http://bob:***@127.0.0.1:1";
+    failure.proxy_variable = "http_proxy";
+    return Error::http_error(std::move(failure));
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "the proxy does not answer",
+       .exchanges = {proxied(no_reply(HttpMethod::kGet, "/api/printer"))},
+       .error = proxy_error(Fault::kOther),
+       .hints = {through}});
+  cases.push_back(
+      {.what = "no reply through the proxy",
+       .exchanges = {proxied(no_reply(HttpMethod::kGet, "/api/printer"))},
+       .error = proxy_error(Fault::kHeadTimeout),
+       .hints = {through}});
+  cases.push_back(
+      {.what = "the proxy's own error page",
+       .exchanges = {proxied(
+           reply(HttpMethod::kGet, "/api/printer", 500, "Unable to connect"))},
+       .error = json_error(),
+       .hints = {through,
+                 "hint: the proxy, or the printer behind it, answered 500 "
+                 "Unable to connect to /api/printer, not a status report"}});
+  cases.push_back({.what = "all well through the proxy",
+                   .exchanges = {proxied(kStatusOk), proxied(kStatusOk)}});
   check(cases);
 }
 

@@ -24,6 +24,8 @@ Fault fault_of(const TransferOutcome& outcome) {
     case NameLookup::Outcome::kPending:  // the bound ran out meanwhile
     case NameLookup::Outcome::kNoAnswer:
       return Fault::kNameServerSilent;
+    case NameLookup::Outcome::kServerFailed:
+      return Fault::kNameServerFailed;
     case NameLookup::Outcome::kNoSuchName:
     case NameLookup::Outcome::kFailed:
       return Fault::kNameNotResolved;
@@ -96,7 +98,8 @@ std::pair<Stage, std::string> describe(const TransferOutcome& outcome,
   const CURLcode code = outcome.code;
   // The words that curl has for a name it cannot resolve.
   if (outcome.lookup == Lookup::kNoSuchName ||
-      outcome.lookup == Lookup::kNoAnswer) {
+      outcome.lookup == Lookup::kNoAnswer ||
+      outcome.lookup == Lookup::kServerFailed) {
     return {Stage::kSend, "Could not resolve host: " + url.host};
   }
   if (outcome.lookup == Lookup::kFailed) {
@@ -163,6 +166,10 @@ HttpFailure transfer_failure(const TransferOutcome& outcome,
   failure.fault = fault_of(outcome);
   failure.host = url.host;
   failure.port = effective_port(url);
+  if (outcome.proxied) {
+    failure.proxy = mask_password(outcome.proxy);
+    failure.proxy_variable = outcome.proxy_variable;
+  }
   if (failure.fault == Fault::kConnectTimeout ||
       failure.fault == Fault::kHeadTimeout ||
       outcome.lookup == NameLookup::Outcome::kPending) {

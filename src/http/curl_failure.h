@@ -26,6 +26,7 @@ struct TransferOutcome {
   bool head_arrived = false;  // the reply's own head was complete
   bool proxied = false;
   std::string proxy;            // the proxy's address, empty without one
+  std::string proxy_variable;   // the variable that named it
   bool body_too_large = false;  // past kMaxReplyBody
   // How the client's own lookup of the host's name ended, when it ended the
   // transfer: kPending for a time-out while it ran; kFound otherwise.

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "base/password_mask.h"
+
 namespace vandrel {
 namespace {
 
@@ -183,6 +185,9 @@ TEST(CurlFailureTest, MapsTheEndOfATransfer) {
       {"no name server answered", looked_up(Lookup::kNoAnswer), std::nullopt,
        Stage::kSend, Fault::kNameServerSilent,
        "Could not resolve host: printer.local"},
+      {"a name server answered with a failure",
+       looked_up(Lookup::kServerFailed), std::nullopt, Stage::kSend,
+       Fault::kNameServerFailed, "Could not resolve host: printer.local"},
       {"the resolver failed otherwise", looked_up(Lookup::kFailed, "its words"),
        std::nullopt, Stage::kSend, Fault::kNameNotResolved,
        "Could not resolve host: printer.local (its words)"},
@@ -238,8 +243,13 @@ TEST(CurlFailureTest, CurlsWordsKeepNoPassword) {
     TransferOutcome outcome =
         proxied(ended(CURLE_COULDNT_RESOLVE_PROXY, c.curl_error));
     outcome.proxy = c.proxy;
-    EXPECT_EQ(transfer_failure(outcome, deadlines, url, kUrl).cause, c.cause)
-        << c.curl_error;
+    outcome.proxy_variable = "HTTP_PROXY";
+    const HttpFailure failure = transfer_failure(outcome, deadlines, url, kUrl);
+    EXPECT_EQ(failure.cause, c.cause) << c.curl_error;
+    // The proxy is named, without its password, with its variable.
+    EXPECT_EQ(failure.proxy, mask_password(c.proxy)) << c.curl_error;
+    EXPECT_EQ(failure.proxy_variable, "HTTP_PROXY") << c.curl_error;
+    EXPECT_EQ(failure.to_string().find("secret"), std::string::npos);
   }
 }
 

@@ -168,6 +168,7 @@ Transfer::Transfer(const Hop& hop, const HttpRequest& request,
   if (bypasses_proxy(choice.no_proxy, hop.url.host)) choice.proxy.clear();
   proxied = !choice.proxy.empty();
   proxy = std::move(choice.proxy);
+  if (proxied) proxy_variable = std::move(choice.variable);
 }
 
 bool looks_up_itself(const Url& url, const Transfer& transfer) {
@@ -212,6 +213,7 @@ tl::expected<std::string, TransferOutcome> look_up_host(CURL* easy,
                lookup->addresses();
       case NameLookup::Outcome::kNoSuchName:
       case NameLookup::Outcome::kNoAnswer:
+      case NameLookup::Outcome::kServerFailed:
         return tl::unexpected(std::move(ended));
       case NameLookup::Outcome::kFailed:
         ended.curl_error = lookup->failure();
@@ -398,6 +400,7 @@ TransferOutcome outcome_of(CURLcode code, CURL* easy,
   outcome.head_arrived = transfer.head_arrived.has_value();
   outcome.proxied = transfer.proxied;
   outcome.proxy = transfer.proxy;
+  outcome.proxy_variable = transfer.proxy_variable;
   outcome.body_too_large = transfer.body.too_large();
   outcome.head_verdict = transfer.head_verdict;
   return outcome;

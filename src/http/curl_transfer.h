@@ -58,6 +58,7 @@ struct Transfer {
   // as given); set by the constructor.
   bool proxied = false;
   std::string proxy;
+  std::string proxy_variable;  // the variable that named it
   Clock::time_point sent;
   std::optional<HttpProgress::Phase> observed_phase;
   Clock::time_point observed_at;

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "base/password_mask.h"
 #include "http/basic_auth.h"
 #include "http/curl_failure.h"
 #include "http/curl_handles.h"
@@ -194,6 +195,10 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     if (content_type != nullptr) reply.content_type = content_type;
     reply.body = transfer.body.take();
     reply.url = hop.url;
+    if (transfer.proxied) {
+      reply.proxy = mask_password(transfer.proxy);
+      reply.proxy_variable = transfer.proxy_variable;
+    }
     return reply;
   }
 }

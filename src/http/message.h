@@ -75,6 +75,10 @@ struct HttpReply {
   std::string content_type;  // empty when the reply has none
   std::string body;
   Url url;  // the address that answered: the request's, or a redirect's
+  // The proxy that the reply came through, its password masked, and the
+  // environment variable that named it; empty for a direct request.
+  std::string proxy{};
+  std::string proxy_variable{};
 };
 
 // The longest reply body that the client holds; a longer one is a failure.

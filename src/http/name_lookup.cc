@@ -4,8 +4,10 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <resolv.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,9 @@ struct NameLookup::Shared {
   std::condition_variable answered;
   bool done = false;
   int code = 0;  // getaddrinfo's
+  // For EAI_AGAIN: the lookup took at least the resolver's time-out for one
+  // reply, so that it gave up waiting rather than hearing a failure.
+  bool waited_out = false;
   std::string addresses;
 };
 
@@ -49,13 +54,30 @@ std::string address_list(const addrinfo* found) {
   return list;
 }
 
+// The time that the system resolver waits for a reply before it asks again
+// or gives up (resolv.conf's "options timeout:", RES_OPTIONS).
+std::chrono::seconds resolver_timeout() {
+  struct __res_state state = {};
+  if (res_ninit(&state) != 0) return std::chrono::seconds(RES_TIMEOUT);
+  const std::chrono::seconds timeout(state.retrans > 0 ? state.retrans
+                                                       : RES_TIMEOUT);
+  res_nclose(&state);
+  return timeout;
+}
+
 void look_up(const std::shared_ptr<NameLookup::Shared>& shared,
              const std::string& host, const std::string& port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
+  const auto started = std::chrono::steady_clock::now();
   const int code = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  // getaddrinfo says EAI_AGAIN both when no name server answered and when
+  // one answered with a failure; only the first takes a whole time-out.
+  const bool waited_out =
+      code == EAI_AGAIN &&
+      std::chrono::steady_clock::now() - started >= resolver_timeout();
   std::string addresses;
   try {
     if (code == 0) addresses = address_list(found);
@@ -66,6 +88,7 @@ void look_up(const std::shared_ptr<NameLookup::Shared>& shared,
   const std::lock_guard<std::mutex> lock(shared->mutex);
   shared->done = true;
   shared->code = code;
+  shared->waited_out = waited_out;
   shared->addresses = std::move(addresses);
   shared->answered.notify_all();
 }
@@ -98,7 +121,7 @@ NameLookup::Outcome NameLookup::wait_for(std::chrono::milliseconds wait) {
 #endif
       return Outcome::kNoSuchName;
     case EAI_AGAIN:
-      return Outcome::kNoAnswer;
+      return shared_->waited_out ? Outcome::kNoAnswer : Outcome::kServerFailed;
     default:
       failure_ = gai_strerror(shared_->code);
       return Outcome::kFailed;

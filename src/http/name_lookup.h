@@ -1,7 +1,8 @@
 // A host name looked up through the system resolver on a thread of its own,
 // so that the client can bound the wait, tell a person that it is looking
 // the name up, and learn from the resolver why a name did not resolve: a
-// name server that did not answer, or a name that does not exist.
+// name server that did not answer, one that answered with a failure, or a
+// name that does not exist.
 #ifndef VANDREL_HTTP_NAME_LOOKUP_H_
 #define VANDREL_HTTP_NAME_LOOKUP_H_
 
@@ -18,8 +19,13 @@ class NameLookup {
     kPending,     // no answer yet
     kFound,       // addresses() holds at least one address
     kNoSuchName,  // the resolver says the name does not exist
-    kNoAnswer,    // the name server did not answer (EAI_AGAIN)
-    kFailed,      // another failure, described by failure()
+    // EAI_AGAIN after the resolver had waited out its time-out for a reply:
+    // no name server answered.
+    kNoAnswer,
+    // EAI_AGAIN sooner than that: a name server answered, with a failure
+    // (SERVFAIL, REFUSED), or could not be reached.
+    kServerFailed,
+    kFailed,  // another failure, described by failure()
   };
 
   // Starts looking up `host` (a domain, as a URL serializes it) for TCP to

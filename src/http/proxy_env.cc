@@ -13,16 +13,23 @@
 namespace vandrel {
 namespace {
 
-// The value of `lower_name` or else, unless `lower_only`, of its upper-case
-// twin; empty when neither is set to something.
-std::string lookup_either_case(const EnvLookup& lookup,
-                               std::string_view lower_name,
-                               bool lower_only = false) {
-  const std::string name(lower_name);
-  if (const char* value = lookup(name.c_str()); value && *value) return value;
+// The variable of `lower_name` or else, unless `lower_only`, of its
+// upper-case twin that is set to something: its name and value; empty when
+// neither is.
+struct Variable {
+  std::string name;
+  std::string value;
+};
+Variable lookup_either_case(const EnvLookup& lookup,
+                            std::string_view lower_name,
+                            bool lower_only = false) {
+  std::string name(lower_name);
+  if (const char* value = lookup(name.c_str()); value && *value)
+    return {std::move(name), value};
   if (lower_only) return {};
-  if (const char* value = lookup(ascii_upper(name).c_str()); value && *value)
-    return value;
+  name = ascii_upper(name);
+  if (const char* value = lookup(name.c_str()); value && *value)
+    return {std::move(name), value};
   return {};
 }
 
@@ -115,19 +122,21 @@ bool bypasses_proxy(std::string_view no_proxy, std::string_view host) {
 }
 
 ProxyChoice choose_proxy(std::string_view scheme, const EnvLookup& lookup) {
-  ProxyChoice choice;
+  Variable proxy;
   if (scheme == "http") {
     // Set at all, even empty, REQUEST_METHOD marks a CGI program. The server
     // passes each request header as HTTP_ and its name, so of the variables
     // read here only HTTP_PROXY can come from a request ("Proxy: ...").
     const bool under_cgi = lookup("REQUEST_METHOD") != nullptr;
-    choice.proxy = lookup_either_case(lookup, "http_proxy", under_cgi);
+    proxy = lookup_either_case(lookup, "http_proxy", under_cgi);
   } else if (scheme == "https") {
-    choice.proxy = lookup_either_case(lookup, "https_proxy");
+    proxy = lookup_either_case(lookup, "https_proxy");
   }
-  if (choice.proxy.empty())
-    choice.proxy = lookup_either_case(lookup, "all_proxy");
-  choice.no_proxy = lookup_either_case(lookup, "no_proxy");
+  if (proxy.value.empty()) proxy = lookup_either_case(lookup, "all_proxy");
+  ProxyChoice choice;
+  choice.proxy = std::move(proxy.value);
+  choice.variable = std::move(proxy.name);
+  choice.no_proxy = lookup_either_case(lookup, "no_proxy").value;
   return choice;
 }
 

@@ -14,6 +14,7 @@ namespace vandrel {
 
 struct ProxyChoice {
   std::string proxy;     // the proxy's address; empty for a direct connection
+  std::string variable;  // the variable that named it, as "http_proxy"
   std::string no_proxy;  // hosts that are reached directly all the same
 };
 

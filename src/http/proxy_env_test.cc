@@ -103,6 +103,13 @@ TEST(ChooseProxy, Table) {
       context += " " + name + "=" + value;
     EXPECT_EQ(choice.proxy, c.proxy) << context;
     EXPECT_EQ(choice.no_proxy, c.no_proxy) << context;
+    // The variable named is the one whose value was taken: every value in
+    // the table is another.
+    if (choice.proxy.empty()) {
+      EXPECT_EQ(choice.variable, "") << context;
+    } else {
+      EXPECT_EQ(c.environment.at(choice.variable), choice.proxy) << context;
+    }
   }
 }
 

@@ -88,14 +88,23 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
     return fail(Error::http_error(
         HttpFailure{HttpFailure::Stage::kBuild, "", *request.address_fault_}));
   }
+  // The path as it went out: the API's, after any path that ip_addr holds.
+  exchange.host = request.http_.url.host;
+  exchange.path = request.http_.url.path;
+  if (request.http_.url.query) exchange.path += "?" + *request.http_.url.query;
   auto reply = client_.send(request.http_);
   if (!reply) {
-    if (const HttpFailure* failure = reply.error().http_failure())
+    if (const HttpFailure* failure = reply.error().http_failure()) {
       exchange.redirected_to = redirect_target(*failure, request.http_.url);
+      exchange.proxy = failure->proxy;
+      exchange.proxy_variable = failure->proxy_variable;
+    }
     return fail(std::move(reply.error()));
   }
   exchange.status = reply->status;
   exchange.reason = reply->reason;
+  exchange.proxy = reply->proxy;
+  exchange.proxy_variable = reply->proxy_variable;
   if (!same_origin(reply->url, request.http_.url))
     exchange.redirected_to = reply->url.serialize_for_request();
   auto text = decode_reply_text(reply->content_type, reply->body);

@@ -33,7 +33,10 @@ inline constexpr std::chrono::seconds kUploadTimeout{60};
 // tells a person about the run comes from these.
 struct PrinterExchange {
   HttpMethod method = HttpMethod::kGet;
-  std::string path;  // the API path, e.g. "/api/printer"
+  // The path requested: the API's, "/api/printer", after the path that
+  // ip_addr may hold ("/printer/api/printer"). The API's own when the address
+  // formed no URL.
+  std::string path;
   // The reply's status and reason phrase; no status when no reply came.
   std::optional<int> status{};
   std::string reason{};
@@ -41,6 +44,11 @@ struct PrinterExchange {
   // printer's, and the request was answered or failed there: the URL without
   // user information. Empty when the request stayed at the printer's origin.
   std::string redirected_to{};
+  // The proxy that the request went through, its password masked, and the
+  // environment variable that named it; empty for a direct request.
+  std::string proxy{};
+  std::string proxy_variable{};
+  std::string host{};  // the printer's, as in the URL; empty without one
 };
 
 // A request to the printer under construction: its URL (or why the address
