@@ -1,14 +1,15 @@
 // real_main: the stages of a run in their order, and the error report.
 #include "run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "base/error.h"
 #include "base/escape.h"
@@ -21,7 +22,6 @@
 #include "commands/upload_file.h"
 #include "config/config.h"
 #include "hints/hints.h"
-#include "http/header_rules.h"
 #include "printer/prusa.h"
 #include "terminal/status_line.h"
 #include "terminal/terminal.h"
@@ -49,52 +49,13 @@ void report(const Error& error) {
             "Error: " + escape_controls(error.to_string()) + "\n");
 }
 
-// The permission bits of the file at `path` when it is a regular file (not a
-// pipe such as `-p <(...)`).
-std::optional<std::uint32_t> regular_file_mode(const std::string& path) {
-  struct stat status = {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-    return std::nullopt;
-  return static_cast<std::uint32_t>(status.st_mode & 07777);
-}
-
-// The first byte of `api_key` that no request header can carry, which
-// fails every request before anything is sent.
-std::optional<KeyControl> key_control(std::string_view api_key) {
-  for (std::size_t at = 0; at < api_key.size(); ++at) {
-    if (!is_valid_header_value(api_key.substr(at, 1)))
-      return KeyControl{api_key[at], at + 1 == api_key.size()};
-  }
-  return std::nullopt;
-}
-
-// True when the regular file at `path` decodes as a configuration: load given
-// the configuration in the place of the print file. Nothing else is opened:
-// a pipe or a device would be read to no purpose, or block.
-bool reads_as_config(const std::string& path) {
-  struct stat status = {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         static_cast<std::size_t>(status.st_size) <= kMaxConfigBytes &&
-         read_config(path).has_value();
-}
-
-// True when `bytes`, the file that load sends, are a configuration that
-// holds an API key. A file larger than any configuration is not looked at.
-bool holds_api_key(std::string_view bytes) {
-  if (bytes.size() > kMaxConfigBytes ||
-      bytes.find("api_key") == std::string_view::npos)
-    return false;
-  const Result<Config> config = decode_config(bytes);
-  return config && !config->printer.api_key.empty();
-}
-
 // Writes the hints for the run to standard error, for a person who reads it
 // on a terminal, each wrapped to its width; scripts see nothing of them.
-void tell(const RunFacts& facts) {
+void tell(const RunRecord& record) {
   if (!is_terminal(STDERR_FILENO)) return;
   const std::size_t columns = terminal_columns(STDERR_FILENO);
   std::string text;
-  for (const std::string& hint : hints_for(facts))
+  for (const std::string& hint : hints_for(gather_run_facts(record)))
     text += wrap_words(hint, columns, kHintIndent) + "\n";
   write_all(STDERR_FILENO, text);
 }
@@ -107,21 +68,13 @@ struct Overloaded : Lambdas... {
 template <typename... Lambdas>
 Overloaded(Lambdas...) -> Overloaded<Lambdas...>;
 
-// Runs the stages after the command line; notes in `facts` what the hints
+// Runs the stages after the command line; notes in `record` what the hints
 // need.
 Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
-           RunFacts& facts) {
-  const bool hints_shown = is_terminal(STDERR_FILENO);
+           RunRecord& record) {
   Result<Config> config = read_config(cli.printer_config);
-  if (!config) {
-    if (hints_shown && config.error().toml_failure() && facts.upload_path)
-      facts.upload_is_config = reads_as_config(*facts.upload_path);
-    return fail(std::move(config.error()));
-  }
-  facts.printer = ConfiguredPrinter{config->printer.ip_addr,
-                                    !config->printer.api_key.empty(),
-                                    key_control(config->printer.api_key)};
-  if (hints_shown) facts.config_mode = regular_file_mode(cli.printer_config);
+  if (!config) return fail(std::move(config.error()));
+  record.printer = config->printer;
   if (!accept_model(*config)) {
     out.write("Unrecognized printer type\n");
     return {};
@@ -129,30 +82,24 @@ Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
   Prusa prusa(config->printer);
   RequestWait request_wait(status_line);
   if (status_line.enabled()) {
-    prusa.set_observer([&request_wait](const HttpProgress& progress) {
-      request_wait(progress);
-    });
+    prusa.set_observer(std::ref(request_wait));
   }
   // A command without a case here does not compile.
   Status status = std::visit(
       Overloaded{
           [&](const InfoCommand&) { return show_info(prusa, out); },
           [&](const LoadCommand& load) {
-            UploadBytesSeen seen;
-            if (hints_shown) {
-              seen = [&facts](std::string_view bytes) {
-                facts.upload_holds_key = holds_api_key(bytes);
-              };
-            }
-            return upload_file(prusa, load.filepath, load.print_immediately,
-                               out, status_line, facts.upload, seen);
+            UploadOutcome outcome = upload_file(
+                prusa, load.filepath, load.print_immediately, out, status_line);
+            record.upload = std::move(outcome.report);
+            return std::move(outcome.status);
           },
           [&](const PrintCommand& print) {
             return print_file(prusa, print.file_id, out);
           },
       },
       cli.command);
-  facts.exchanges = prusa.exchanges();
+  record.exchanges = prusa.exchanges();
   return status;
 }
 
@@ -173,30 +120,22 @@ int real_main(int argc, const char* const* argv) {
   // a pipe or a file it goes byte for byte.
   LineOutput out(STDOUT_FILENO, is_terminal(STDOUT_FILENO));
   StatusLine status_line(STDERR_FILENO, std::getenv("TERM"));
-  RunFacts facts;
-  facts.config_path = cli.printer_config;
-  facts.output_above = same_terminal(STDOUT_FILENO, STDERR_FILENO);
-  std::visit(
-      Overloaded{
-          [&](const InfoCommand&) { facts.command = CommandKind::kInfo; },
-          [&](const LoadCommand& load) {
-            facts.command = CommandKind::kLoad;
-            facts.upload_path = load.filepath;
-          },
-          [&](const PrintCommand&) { facts.command = CommandKind::kPrint; },
-      },
-      cli.command);
-  Status status = run(cli, out, status_line, facts);
+  RunRecord record;
+  record.config_path = cli.printer_config;
+  if (const auto* load = std::get_if<LoadCommand>(&cli.command))
+    record.upload_path = load->filepath;
+  record.output_above = same_terminal(STDOUT_FILENO, STDERR_FILENO);
+  Status status = run(cli, out, status_line, record);
   status_line.erase();
   out.flush();
   if (!status) {
     report(status.error());
-    facts.error = &status.error();
-    tell(facts);
+    record.error = &status.error();
+    tell(record);
     return 1;
   }
   const int exit_status = out.ok() ? 0 : report_output_failure(out.error());
-  tell(facts);
+  tell(record);
   return exit_status;
 }
 

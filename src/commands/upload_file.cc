@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "base/file_content.h"
-#include "base/uuid.h"
 #include "commands/print_file.h"
 #include "commands/upload_progress.h"
 
@@ -20,19 +18,9 @@ std::string stored_file_name(const Uuid& name) {
   return path.substr(path.rfind('/') + 1);
 }
 
-}  // namespace
-
-Status upload_file(Prusa& prusa, const std::string& filepath,
-                   bool print_immediately, LineOutput& out,
-                   StatusLine& status_line, UploadMeasure& measured,
-                   const UploadBytesSeen& seen) {
-  Result<FileContent> content = read_file_content(filepath);
-  if (!content) return fail(std::move(content.error()));
-  if (seen) {
-    if (const std::optional<std::string_view> bytes = content->in_memory())
-      seen(*bytes);
-  }
-
+// The steps after the file is open, which leave in `report` what they did.
+Status upload(Prusa& prusa, const FileContent& content, bool print_immediately,
+              LineOutput& out, StatusLine& status_line, UploadReport& report) {
   tl::expected<Uuid, int> name = new_random_uuid();
   if (!name) {
     // No name can be made without the system's random source; the upload cannot
@@ -41,22 +29,22 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
         name.error(), "random source unavailable", std::strerror(name.error()),
         FileFailure::Source::kRandomSource}));
   }
+  report.name = *name;
 
   // Measured whether or not the line is drawn: the hints after a failed
   // upload tell the rate.
   std::optional<UploadProgress> progress(std::in_place, status_line,
                                          kUploadTimeout);
   Result<std::string> reply = prusa.upload(
-      *name, *content,
+      *name, content,
       [&progress](const HttpProgress& now) { progress->update(now); });
-  measured = progress->measure();
+  report.measured = progress->measure();
   progress.reset();  // the line goes before the reply is written
   if (!reply) return fail(std::move(reply.error()));
   // A file that another program changed meanwhile was not sent as it was
   // opened; the printer may hold a mixed copy, whose name the error gives
   // so that it can be removed or replaced.
-  if (Status unchanged = content->unchanged(stored_file_name(*name));
-      !unchanged)
+  if (Status unchanged = content.unchanged(stored_file_name(*name)); !unchanged)
     return unchanged;
   out.write_line(*reply);
 
@@ -66,6 +54,23 @@ Status upload_file(Prusa& prusa, const std::string& filepath,
   }
   out.write("Loaded as UUID:\n" + to_string(*name) + "\n");
   return {};
+}
+
+}  // namespace
+
+UploadOutcome upload_file(Prusa& prusa, const std::string& filepath,
+                          bool print_immediately, LineOutput& out,
+                          StatusLine& status_line) {
+  UploadOutcome outcome;
+  Result<FileContent> content = read_file_content(filepath);
+  if (!content) {
+    outcome.status = fail(std::move(content.error()));
+    return outcome;
+  }
+  outcome.report.file = std::move(*content);
+  outcome.status = upload(prusa, *outcome.report.file, print_immediately, out,
+                          status_line, outcome.report);
+  return outcome;
 }
 
 }  // namespace vandrel

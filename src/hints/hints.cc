@@ -85,14 +85,19 @@ std::string answer_text(const PrinterExchange& exchange) {
          shown_address(exchange.redirected_to) + " after a redirect";
 }
 
-// The request of `facts` at `index`, or nullptr.
-const PrinterExchange* exchange_at(const RunFacts& facts, std::size_t index) {
-  return index < facts.exchanges.size() ? &facts.exchanges[index] : nullptr;
+// The first request of `facts` made for `purpose`, or nullptr.
+const PrinterExchange* exchange_for(const RunFacts& facts, Purpose purpose) {
+  const auto found =
+      std::find_if(facts.exchanges.begin(), facts.exchanges.end(),
+                   [purpose](const PrinterExchange& exchange) {
+                     return exchange.purpose == purpose;
+                   });
+  return found == facts.exchanges.end() ? nullptr : &*found;
 }
 
 // What the rules read: the facts of the run and what follows from them.
-struct Run {
-  explicit Run(const RunFacts& run_facts) : facts(run_facts) {
+struct Evidence {
+  explicit Evidence(const RunFacts& run_facts) : facts(run_facts) {
     const std::vector<PrinterExchange>& exchanges = facts.exchanges;
     config = shown(facts.config_path);
     if (facts.error != nullptr) {
@@ -102,12 +107,8 @@ struct Run {
       toml_failed = facts.error->toml_failure() != nullptr;
     }
     if (!exchanges.empty()) last = &exchanges.back();
-    if (facts.command == CommandKind::kLoad) {
-      upload = exchange_at(facts, 0);
-      print = exchange_at(facts, 1);
-    } else if (facts.command == CommandKind::kPrint) {
-      print = exchange_at(facts, 0);
-    }
+    upload = exchange_for(facts, Purpose::kUpload);
+    print = exchange_for(facts, Purpose::kPrint);
     const bool troubled =
         http != nullptr || json_failed ||
         std::any_of(exchanges.begin(), exchanges.end(), unusual_status);
@@ -133,34 +134,35 @@ struct Run {
 
 // The first request that `test` holds for, or nullptr.
 template <typename Test>
-const PrinterExchange* first_exchange(const Run& run, Test test) {
-  const std::vector<PrinterExchange>& exchanges = run.facts.exchanges;
+const PrinterExchange* first_exchange(const Evidence& evidence, Test test) {
+  const std::vector<PrinterExchange>& exchanges = evidence.facts.exchanges;
   const auto found = std::find_if(exchanges.begin(), exchanges.end(), test);
   return found == exchanges.end() ? nullptr : &*found;
 }
 
 // The status request of info that gave no status report, if one did.
-const PrinterExchange* not_a_status_report(const Run& run) {
-  if (!run.json_failed || run.last == nullptr) return nullptr;
-  return unusual_status(*run.last) && !refused_key(*run.last) ? run.last
-                                                              : nullptr;
+const PrinterExchange* not_a_status_report(const Evidence& evidence) {
+  if (!evidence.json_failed || evidence.last == nullptr) return nullptr;
+  return unusual_status(*evidence.last) && !refused_key(*evidence.last)
+             ? evidence.last
+             : nullptr;
 }
 
-Hint key_refused(const Run& run) {
+Hint key_refused(const Evidence& evidence) {
   const PrinterExchange* refused =
-      first_exchange(run, [](const PrinterExchange& exchange) {
+      first_exchange(evidence, [](const PrinterExchange& exchange) {
         return refused_key(exchange) && !redirected(exchange);
       });
   if (refused == nullptr) return std::nullopt;
   return "the printer refused the API key (" + status_text(*refused) +
-         "): check api_key in " + run.config;
+         "): check api_key in " + evidence.config;
 }
 
 // A refusal from where a redirect led is not about the key: it went to the
 // printer's own origin only.
-Hint refused_after_redirect(const Run& run) {
+Hint refused_after_redirect(const Evidence& evidence) {
   const PrinterExchange* refused =
-      first_exchange(run, [](const PrinterExchange& exchange) {
+      first_exchange(evidence, [](const PrinterExchange& exchange) {
         return refused_key(exchange) && redirected(exchange);
       });
   if (refused == nullptr) return std::nullopt;
@@ -171,7 +173,7 @@ Hint refused_after_redirect(const Run& run) {
          "redirect leads";
 }
 
-Hint address_shape(const Run& run) { return run.address; }
+Hint address_shape(const Evidence& evidence) { return evidence.address; }
 
 // Names ending in ".local" are answered by multicast DNS, not by the name
 // servers.
@@ -181,18 +183,19 @@ bool is_multicast_dns_name(std::string_view host) {
          equals_ignoring_ascii_case(host.substr(host.size() - 6), ".local");
 }
 
-Hint connection_fault(const Run& run) {
-  if (run.http == nullptr || run.address || run.last == nullptr ||
-      redirected(*run.last) || !run.http->proxy.empty())
+Hint connection_fault(const Evidence& evidence) {
+  if (evidence.http == nullptr || evidence.address ||
+      evidence.last == nullptr || redirected(*evidence.last) ||
+      !evidence.http->proxy.empty())
     return std::nullopt;
-  const HttpFailure& failure = *run.http;
+  const HttpFailure& failure = *evidence.http;
   const std::string host = shown(failure.host);
   const std::string address = host + ":" + std::to_string(failure.port);
   const std::string bound = describe_duration(failure.time_limit);
   switch (failure.fault) {
     case Fault::kConnectionRefused:
       return "nothing listens at " + address + ": check ip_addr in " +
-             run.config + ", and that the printer is on";
+             evidence.config + ", and that the printer is on";
     case Fault::kNameNotResolved:
       if (is_multicast_dns_name(failure.host)) {
         return "the name " + host +
@@ -200,38 +203,38 @@ Hint connection_fault(const Run& run) {
                "multicast DNS, which this machine's name service may lack "
                "(no mdns entry on the hosts line of /etc/nsswitch.conf, say); "
                "or give the printer's IP address in " +
-               run.config;
+               evidence.config;
       }
       return "the name " + host + " does not resolve: check ip_addr in " +
-             run.config + ", or give the printer's IP address";
+             evidence.config + ", or give the printer's IP address";
     case Fault::kNameServerSilent:
       return "no name server answered for " + host +
              ": check this machine's network and name servers, or give the "
              "printer's IP address in " +
-             run.config;
+             evidence.config;
     case Fault::kNameServerFailed:
       return "the name server failed to look up " + host +
              " (it answered with a failure, or refused): try again later, "
              "check this machine's name servers, or give the printer's IP "
              "address in " +
-             run.config;
+             evidence.config;
     case Fault::kNoRoute:
       return "no route to " + host +
              ": this machine has no network path to it; check ip_addr in " +
-             run.config;
+             evidence.config;
     case Fault::kConnectTimeout:
       return "no answer from " + address + " within " + bound +
              " while connecting: check that the printer is on and on this "
              "network";
     case Fault::kHeadTimeout:
-      if (run.last == run.upload) {
+      if (evidence.last == evidence.upload) {
         const std::string not_taken = "connected to " + address +
                                       ", but the upload was not taken and "
                                       "answered within " +
                                       bound;
         // The printer took part of the file at a rate that was measured: the
         // link was the bound.
-        const UploadMeasure& measured = run.facts.upload;
+        const UploadMeasure& measured = evidence.facts.upload;
         if (measured.rate && *measured.rate > 0 &&
             measured.taken < measured.size) {
           const double fits =
@@ -257,10 +260,11 @@ Hint connection_fault(const Run& run) {
 
 // A failure where a redirect led: the address there is not the
 // configuration's, so the hint names the redirect and what happened there.
-Hint redirect_fault(const Run& run) {
-  if (run.http == nullptr || run.last == nullptr || !redirected(*run.last))
+Hint redirect_fault(const Evidence& evidence) {
+  if (evidence.http == nullptr || evidence.last == nullptr ||
+      !redirected(*evidence.last))
     return std::nullopt;
-  const HttpFailure& failure = *run.http;
+  const HttpFailure& failure = *evidence.http;
   const std::string host = shown(failure.host);
   const std::string address = host + ":" + std::to_string(failure.port);
   const std::string bound = describe_duration(failure.time_limit);
@@ -294,12 +298,12 @@ Hint redirect_fault(const Run& run) {
     case Fault::kOther:
       return std::nullopt;
   }
-  return "the printer redirected " + shown(run.last->path) + " to " +
-         shown_address(run.last->redirected_to) + ", and " + what;
+  return "the printer redirected " + shown(evidence.last->path) + " to " +
+         shown_address(evidence.last->redirected_to) + ", and " + what;
 }
 
-Hint status_reply(const Run& run) {
-  const PrinterExchange* reply = not_a_status_report(run);
+Hint status_reply(const Evidence& evidence) {
+  const PrinterExchange* reply = not_a_status_report(evidence);
   if (reply == nullptr) return std::nullopt;
   if (redirected(*reply)) {
     return "the printer redirected " + shown(reply->path) + " to " +
@@ -310,10 +314,10 @@ Hint status_reply(const Run& run) {
          shown(reply->path) + ", not a status report";
 }
 
-Hint not_found_advice(const Run& run) {
-  const PrinterExchange* reply = not_a_status_report(run);
+Hint not_found_advice(const Evidence& evidence) {
+  const PrinterExchange* reply = not_a_status_report(evidence);
   if (reply == nullptr || reply->status != 404 || redirected(*reply) ||
-      run.address || !reply->proxy.empty())
+      evidence.address || !reply->proxy.empty())
     return std::nullopt;
   return "a 404 means that what answers at ip_addr does not serve the "
          "printer's API there: check that ip_addr is the printer's address, "
@@ -323,10 +327,11 @@ Hint not_found_advice(const Run& run) {
 // A request through a proxy that failed, or got an answer that is not the
 // printer's good one, may have gone wrong at the proxy, and the printer is
 // not to blame: the variable that chose the proxy is what to look at.
-Hint through_proxy(const Run& run) {
-  const PrinterExchange* last = run.last;
+Hint through_proxy(const Evidence& evidence) {
+  const PrinterExchange* last = evidence.last;
   if (last == nullptr || last->proxy.empty() ||
-      (run.http == nullptr && !run.json_failed && !unusual_status(*last)))
+      (evidence.http == nullptr && !evidence.json_failed &&
+       !unusual_status(*last)))
     return std::nullopt;
   const std::string& variable = last->proxy_variable;
   const std::string host =
@@ -338,43 +343,45 @@ Hint through_proxy(const Run& run) {
          host + " to no_proxy, or unset " + variable;
 }
 
-bool upload_refused(const Run& run) {
-  return run.upload != nullptr && failed_status(*run.upload);
+bool upload_refused(const Evidence& evidence) {
+  return evidence.upload != nullptr && failed_status(*evidence.upload);
 }
 
 // Where the upload's name went: above the hints, or elsewhere.
-std::string the_name(const Run& run) {
-  return run.facts.output_above ? "the name printed above"
-                                : "the name written to standard output";
+std::string the_name(const Evidence& evidence) {
+  return evidence.facts.output_above ? "the name printed above"
+                                     : "the name written to standard output";
 }
 
-Hint file_not_stored(const Run& run) {
-  if (!upload_refused(run)) return std::nullopt;
-  return "the printer did not store the file (" + answer_text(*run.upload) +
-         "): " + the_name(run) + " is not on the printer";
+Hint file_not_stored(const Evidence& evidence) {
+  if (!upload_refused(evidence)) return std::nullopt;
+  return "the printer did not store the file (" +
+         answer_text(*evidence.upload) + "): " + the_name(evidence) +
+         " is not on the printer";
 }
 
 // Each upload goes under a new random name, which no file on the printer has:
 // its conflict is with something else, most often an upload that the printer
 // is still taking in after it was cut short.
-Hint upload_conflict(const Run& run) {
-  if (run.upload == nullptr || run.upload->status != 409 ||
-      redirected(*run.upload))
+Hint upload_conflict(const Evidence& evidence) {
+  if (evidence.upload == nullptr || evidence.upload->status != 409 ||
+      redirected(*evidence.upload))
     return std::nullopt;
   return "each upload goes under a new name, so this 409 is not about the "
          "name: the printer may still be finishing an earlier upload (one "
          "cut short, say); try again in a few seconds";
 }
 
-Hint print_not_started(const Run& run) {
-  if (upload_refused(run) || run.print == nullptr || !failed_status(*run.print))
+Hint print_not_started(const Evidence& evidence) {
+  if (upload_refused(evidence) || evidence.print == nullptr ||
+      !failed_status(*evidence.print))
     return std::nullopt;
-  if (run.upload != nullptr) {
+  if (evidence.upload != nullptr) {
     return "the file is stored, but the printer did not start printing it (" +
-           answer_text(*run.print) + ")";
+           answer_text(*evidence.print) + ")";
   }
-  return "the printer did not start the print (" + answer_text(*run.print) +
-         ")";
+  return "the printer did not start the print (" +
+         answer_text(*evidence.print) + ")";
 }
 
 // The file extensions of print files, in lower case.
@@ -393,20 +400,20 @@ bool named_as_print_file(std::string_view path) {
 
 // A configuration that is no TOML, because it is the print file: given in
 // the place of the configuration, or named as one.
-Hint files_swapped(const Run& run) {
-  const RunFacts& facts = run.facts;
-  if (facts.printer || !run.toml_failed) return std::nullopt;
+Hint files_swapped(const Evidence& evidence) {
+  const RunFacts& facts = evidence.facts;
+  if (facts.printer || !evidence.toml_failed) return std::nullopt;
   const char* what_to_do =
-      facts.command == CommandKind::kLoad
+      facts.upload_path
           ? ": -p takes the configuration, and load the file to upload"
           : ": -p takes the configuration file";
   if (facts.upload_is_config && facts.upload_path) {
     return "the file to upload, " + shown(*facts.upload_path) +
-           ", is a configuration, and the configuration file " + run.config +
-           " is not" + what_to_do;
+           ", is a configuration, and the configuration file " +
+           evidence.config + " is not" + what_to_do;
   }
   if (named_as_print_file(facts.config_path)) {
-    return "the configuration file " + run.config +
+    return "the configuration file " + evidence.config +
            " is named as a print file" + what_to_do;
   }
   return std::nullopt;
@@ -414,12 +421,12 @@ Hint files_swapped(const Run& run) {
 
 // load of a configuration: its key went to the printer in the file's bytes,
 // and is kept there when the printer stored the file.
-Hint config_uploaded(const Run& run) {
-  if (!run.facts.upload_holds_key || run.upload == nullptr ||
-      !run.upload->status || !run.facts.upload_path)
+Hint config_uploaded(const Evidence& evidence) {
+  if (!evidence.facts.upload_holds_key || evidence.upload == nullptr ||
+      !evidence.upload->status || !evidence.facts.upload_path)
     return std::nullopt;
-  const std::string path = shown(*run.facts.upload_path);
-  if (failed_status(*run.upload)) {
+  const std::string path = shown(*evidence.facts.upload_path);
+  if (failed_status(*evidence.upload)) {
     return "the file uploaded, " + path +
            ", is a configuration, and its API key went to the printer in it, "
            "though the printer did not store it: load takes the file to print";
@@ -427,7 +434,8 @@ Hint config_uploaded(const Run& run) {
   return "the file uploaded, " + path +
          ", is a configuration, and the printer now stores it with its API "
          "key under " +
-         the_name(run) + ": delete it there, and give load the file to print";
+         the_name(evidence) +
+         ": delete it there, and give load the file to print";
 }
 
 // The byte of the key that no header carries, named and escaped: never the
@@ -448,63 +456,64 @@ std::string control_name(char byte) {
   }
 }
 
-Hint key_control(const Run& run) {
-  const RunFacts& facts = run.facts;
-  if (!facts.printer || !facts.printer->key_control || run.http == nullptr)
+Hint unsendable_key(const Evidence& evidence) {
+  const RunFacts& facts = evidence.facts;
+  if (!facts.printer || !facts.printer->key_control || evidence.http == nullptr)
     return std::nullopt;
   const KeyControl& control = *facts.printer->key_control;
   std::string hint = "api_key holds " + control_name(control.byte) +
                      (control.at_end ? " at its end" : "") +
                      ", which no request header can carry: remove it from "
                      "api_key in " +
-                     run.config;
+                     evidence.config;
   if (control.byte == '\n' && control.at_end)
     hint += " (a \"\"\" string keeps the line feed before its closing quotes)";
   return hint;
 }
 
-Hint file_failed(const Run& run) {
-  if (run.file == nullptr ||
-      run.file->source == FileFailure::Source::kRandomSource)
+Hint file_failed(const Evidence& evidence) {
+  if (evidence.file == nullptr ||
+      evidence.file->source == FileFailure::Source::kRandomSource)
     return std::nullopt;
-  const int os_error = run.file->os_error;
-  if (!run.facts.printer) {
+  const int os_error = evidence.file->os_error;
+  if (!evidence.facts.printer) {
     if (os_error == ENOENT) {
-      return "there is no configuration file at " + run.config +
+      return "there is no configuration file at " + evidence.config +
              " (the path given to -p)";
     }
     if (os_error == 0) {
-      return "the configuration file " + run.config +
+      return "the configuration file " + evidence.config +
              " is not UTF-8 text: -p takes the configuration, and load the "
              "file to upload";
     }
     return "the file that could not be read is the configuration file " +
-           run.config + " (given to -p)";
+           evidence.config + " (given to -p)";
   }
-  if (!run.facts.upload_path) return std::nullopt;
-  const std::string path = shown(*run.facts.upload_path);
+  if (!evidence.facts.upload_path) return std::nullopt;
+  const std::string path = shown(*evidence.facts.upload_path);
   if (os_error == ENOENT) return "there is no file to upload at " + path;
   return "the file that failed is the file to upload, " + path;
 }
 
-Hint key_readable_by_others(const Run& run) {
-  const RunFacts& facts = run.facts;
+Hint key_readable_by_others(const Evidence& evidence) {
+  const RunFacts& facts = evidence.facts;
   if (!facts.printer || !facts.printer->has_api_key || !facts.config_mode ||
       (*facts.config_mode & (S_IRGRP | S_IROTH)) == 0)
     return std::nullopt;
   char mode[8];
   std::snprintf(mode, sizeof mode, "%03o", *facts.config_mode & 0777u);
-  return run.config + " holds the API key, and other users can read it (mode " +
-         mode + "): chmod 600 " + shell_word(facts.config_path);
+  return evidence.config +
+         " holds the API key, and other users can read it (mode " + mode +
+         "): chmod 600 " + shell_word(facts.config_path);
 }
 
 // The rules, in the order of their hints: the key, the shape of the address,
 // the connection, the printer's answers, the files, the configuration's
 // permissions.
-using Rule = Hint (*)(const Run&);
+using Rule = Hint (*)(const Evidence&);
 constexpr Rule kRules[] = {
     key_refused,      refused_after_redirect,
-    key_control,      address_shape,
+    unsendable_key,   address_shape,
     through_proxy,    connection_fault,
     redirect_fault,   status_reply,
     not_found_advice, file_not_stored,
@@ -516,10 +525,11 @@ constexpr Rule kRules[] = {
 }  // namespace
 
 std::vector<std::string> hints_for(const RunFacts& facts) {
-  const Run run(facts);
+  const Evidence evidence(facts);
   std::vector<std::string> hints;
   for (const Rule rule : kRules) {
-    if (Hint hint = rule(run)) hints.push_back("hint: " + std::move(*hint));
+    if (Hint hint = rule(evidence))
+      hints.push_back("hint: " + std::move(*hint));
   }
   return hints;
 }

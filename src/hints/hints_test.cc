@@ -14,12 +14,28 @@ using std::chrono::seconds;
 
 constexpr const char* kKey = "secret-key-123";
 
+// What the request is for, as the method and the path of these tests say.
+Purpose purpose_of(HttpMethod method, const std::string& path) {
+  switch (method) {
+    case HttpMethod::kPut:
+      return Purpose::kUpload;
+    case HttpMethod::kPost:
+      return Purpose::kPrint;
+    case HttpMethod::kGet:
+      break;
+  }
+  return path.ends_with("/storage") ? Purpose::kStorage : Purpose::kStatus;
+}
+
 PrinterExchange reply(HttpMethod method, std::string path, int status,
                       std::string reason) {
-  return PrinterExchange{method, std::move(path), status, std::move(reason)};
+  const Purpose purpose = purpose_of(method, path);
+  return PrinterExchange{purpose, method, std::move(path), status,
+                         std::move(reason)};
 }
 PrinterExchange no_reply(HttpMethod method, std::string path) {
-  return PrinterExchange{method, std::move(path), std::nullopt, ""};
+  const Purpose purpose = purpose_of(method, path);
+  return PrinterExchange{purpose, method, std::move(path), std::nullopt, ""};
 }
 
 const PrinterExchange kStatus401 =
@@ -58,7 +74,7 @@ struct Case {
   std::vector<PrinterExchange> exchanges{};
   std::optional<Error> error{};
   bool configured = true;  // the configuration was decoded
-  CommandKind command = CommandKind::kInfo;
+  bool load = false;       // the command was load
   std::optional<std::uint32_t> mode = 0600;
   UploadMeasure upload{};
   std::vector<std::string> hints{};
@@ -73,8 +89,7 @@ struct Case {
 std::vector<std::string> hints_of(const Case& c) {
   RunFacts facts;
   facts.config_path = c.config_path;
-  facts.command = c.command;
-  if (c.command == CommandKind::kLoad) facts.upload_path = "part.bgcode";
+  if (c.load) facts.upload_path = "part.bgcode";
   if (c.configured)
     facts.printer = ConfiguredPrinter{c.ip_addr, true, c.key_control};
   facts.config_mode = c.mode;
@@ -104,7 +119,7 @@ TEST(HintsTest, NoneForARunThatWentWell) {
   cases.push_back({.what = "load and print",
                    .exchanges = {kUploadStored, reply(HttpMethod::kPost, "/p",
                                                       204, "No Content")},
-                   .command = CommandKind::kLoad});
+                   .load = true});
   // A status reply of 200 that is no status report has no hint: its status
   // says nothing about the cause.
   cases.push_back({.what = "bad JSON with 200",
@@ -116,7 +131,7 @@ TEST(HintsTest, NoneForARunThatWentWell) {
       {.what = "random source",
        .exchanges = {},
        .error = file_error(ENOSYS, FileFailure::Source::kRandomSource),
-       .command = CommandKind::kLoad});
+       .load = true});
   cases.push_back({.what = "a cause without a hint",
                    .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
                    .error = http_error(Fault::kOther)});
@@ -135,7 +150,7 @@ TEST(HintsTest, TheKeyRefused) {
       {.what = "load --print-immediately",
        .exchanges = {reply(HttpMethod::kPut, "/u", 403, "Forbidden"),
                      reply(HttpMethod::kPost, "/u", 403, "Forbidden")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the printer refused the API key (403 Forbidden): "
                  "check api_key in printer.toml",
                  "hint: the printer did not store the file (403 Forbidden): "
@@ -143,7 +158,6 @@ TEST(HintsTest, TheKeyRefused) {
   cases.push_back(
       {.what = "print",
        .exchanges = {reply(HttpMethod::kPost, "/p", 401, "")},
-       .command = CommandKind::kPrint,
        .hints = {"hint: the printer refused the API key (401): check api_key "
                  "in printer.toml",
                  "hint: the printer did not start the print (401)"}});
@@ -171,13 +185,13 @@ TEST(HintsTest, WhatThePrinterAnswered) {
   cases.push_back(
       {.what = "load refused",
        .exchanges = {reply(HttpMethod::kPut, "/u", 500, "Busy")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the printer did not store the file (500 Busy): the "
                  "name printed above is not on the printer"}});
   cases.push_back(
       {.what = "load refused, standard output elsewhere",
        .exchanges = {reply(HttpMethod::kPut, "/u", 500, "Busy")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the printer did not store the file (500 Busy): the "
                  "name written to standard output is not on the printer"},
        .output_above = false});
@@ -185,7 +199,7 @@ TEST(HintsTest, WhatThePrinterAnswered) {
   cases.push_back(
       {.what = "load in conflict",
        .exchanges = {reply(HttpMethod::kPut, "/u", 409, "Conflict")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the printer did not store the file (409 Conflict): the "
                  "name printed above is not on the printer",
                  "hint: each upload goes under a new name, so this 409 is not "
@@ -196,20 +210,18 @@ TEST(HintsTest, WhatThePrinterAnswered) {
       {.what = "load stored, print refused",
        .exchanges = {kUploadStored,
                      reply(HttpMethod::kPost, "/u", 409, "Conflict")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the file is stored, but the printer did not start "
                  "printing it (409 Conflict)"}});
   cases.push_back(
       {.what = "print refused",
        .exchanges = {reply(HttpMethod::kPost, "/p", 404, "Not Found")},
-       .command = CommandKind::kPrint,
        .hints = {"hint: the printer did not start the print (404 Not Found)"}});
   // The printer's reason is its own text: escaped, and cut.
   cases.push_back(
       {.what = "print: a reason of the printer's own",
        .exchanges = {reply(HttpMethod::kPost, "/p", 500,
                            "Bad\x1b[2J" + std::string(60, 'x'))},
-       .command = CommandKind::kPrint,
        .hints = {"hint: the printer did not start the print (500 Bad\\x1b[2J" +
                  std::string(33, 'x') + ")"}});
   // Cut on a character's boundary, and no byte or character that a terminal
@@ -217,7 +229,6 @@ TEST(HintsTest, WhatThePrinterAnswered) {
   cases.push_back({.what = "print: a character at the cut",
                    .exchanges = {reply(HttpMethod::kPost, "/p", 500,
                                        std::string(39, 'x') + "\xc3\xa9")},
-                   .command = CommandKind::kPrint,
                    .hints = {"hint: the printer did not start the print (500 " +
                              std::string(39, 'x') + ")"}});
   cases.push_back(
@@ -225,7 +236,6 @@ TEST(HintsTest, WhatThePrinterAnswered) {
        .exchanges = {reply(HttpMethod::kPost, "/p", 500,
                            "\x9b"
                            "2J\xc2\x9b\xe2\x80\xae\xe2\x80\xa8\xff")},
-       .command = CommandKind::kPrint,
        .hints = {"hint: the printer did not start the print (500 "
                  "\\x9b2J\\u{9b}\\u{202e}\\u{2028}\\xff)"}});
   check(cases);
@@ -323,7 +333,7 @@ TEST(HintsTest, ConnectionFaultsToldApart) {
                      .exchanges = {no_reply(HttpMethod::kPut, "/u")},
                      .error = http_error(Fault::kHeadTimeout, "192.168.1.20",
                                          8080, seconds(60)),
-                     .command = CommandKind::kLoad,
+                     .load = true,
                      .upload = upload.measured,
                      .hints = {upload.hint}});
   }
@@ -356,7 +366,6 @@ TEST(HintsTest, WhatIpAddrTakes) {
                    .ip_addr = "http://user:pa/hunter2@192.0.2.1",
                    .exchanges = {no_reply(HttpMethod::kPost, "/p")},
                    .error = http_error(Fault::kOther, "", 0),
-                   .command = CommandKind::kPrint,
                    .hints = {"hint: ip_addr takes no scheme (vandrel adds "
                              "http://): write ip_addr = "
                              "\"user:***@192.0.2.1\""}});
@@ -392,7 +401,7 @@ TEST(HintsTest, WhatIpAddrTakes) {
       {.what = "a path at load",
        .ip_addr = "printer.lan/prusa",
        .exchanges = {reply(HttpMethod::kPut, "/u", 404, "Not Found")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: ip_addr holds a path (\"/prusa\"): it takes a host and "
                  "an optional port only, such as \"printer.lan\"",
                  "hint: the printer did not store the file (404 Not Found): "
@@ -645,7 +654,7 @@ TEST(HintsTest, WhereARedirectLed) {
       {.what = "the upload refused there",
        .exchanges = {redirected(
            reply(HttpMethod::kPut, "/u", 409, "Conflict"))},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the printer did not store the file (409 Conflict from "
                  "http://198.51.100.7:9/api/printer after a redirect): the "
                  "name printed above is not on the printer"}});
@@ -669,7 +678,7 @@ TEST(HintsTest, WhichFileFailed) {
   cases.push_back({.what = "configuration not UTF-8",
                    .error = file_error(0),
                    .configured = false,
-                   .command = CommandKind::kLoad,
+                   .load = true,
                    .hints = {"hint: the configuration file printer.toml is not "
                              "UTF-8 text: -p takes the configuration, and load "
                              "the file to upload"}});
@@ -681,12 +690,12 @@ TEST(HintsTest, WhichFileFailed) {
   cases.push_back(
       {.what = "no file to upload",
        .error = file_error(ENOENT),
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: there is no file to upload at part.bgcode"}});
   cases.push_back(
       {.what = "file to upload unreadable",
        .error = file_error(EISDIR),
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the file that failed is the file to upload, "
                  "part.bgcode"}});
   check(cases);
@@ -699,7 +708,7 @@ TEST(HintsTest, TheFilesSwapped) {
   cases.push_back({.what = "the file to upload is a configuration",
                    .error = toml_error(),
                    .configured = false,
-                   .command = CommandKind::kLoad,
+                   .load = true,
                    .hints = {"hint: the file to upload, part.bgcode, is a "
                              "configuration, and the configuration file "
                              "printer.toml is not: -p takes the "
@@ -710,7 +719,7 @@ TEST(HintsTest, TheFilesSwapped) {
         {.what = path,
          .error = toml_error(),
          .configured = false,
-         .command = CommandKind::kLoad,
+         .load = true,
          .hints = {"hint: the configuration file " + std::string(path) +
                    " is named as a print file: -p takes the "
                    "configuration, and load the file to upload"},
@@ -729,13 +738,13 @@ TEST(HintsTest, TheFilesSwapped) {
     cases.push_back({.what = path,
                      .error = toml_error(),
                      .configured = false,
-                     .command = CommandKind::kLoad,
+                     .load = true,
                      .config_path = path});
   }
   // Decoded, the configuration is one, whatever its name.
   cases.push_back({.what = "decoded",
                    .exchanges = {kUploadStored},
-                   .command = CommandKind::kLoad,
+                   .load = true,
                    .config_path = "part.gcode"});
   check(cases);
 }
@@ -745,7 +754,7 @@ TEST(HintsTest, AConfigurationUploaded) {
   std::vector<Case> cases;
   cases.push_back({.what = "stored",
                    .exchanges = {kUploadStored},
-                   .command = CommandKind::kLoad,
+                   .load = true,
                    .hints = {"hint: the file uploaded, part.bgcode, is a "
                              "configuration, and the printer now stores it "
                              "with its API key under the name printed above: "
@@ -756,7 +765,7 @@ TEST(HintsTest, AConfigurationUploaded) {
       {.what = "stored, not printed",
        .exchanges = {kUploadStored,
                      reply(HttpMethod::kPost, "/u", 415, "Unsupported")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the file is stored, but the printer did not start "
                  "printing it (415 Unsupported)",
                  "hint: the file uploaded, part.bgcode, is a configuration, "
@@ -768,7 +777,7 @@ TEST(HintsTest, AConfigurationUploaded) {
   cases.push_back(
       {.what = "refused",
        .exchanges = {reply(HttpMethod::kPut, "/u", 500, "Busy")},
-       .command = CommandKind::kLoad,
+       .load = true,
        .hints = {"hint: the printer did not store the file (500 Busy): the "
                  "name printed above is not on the printer",
                  "hint: the file uploaded, part.bgcode, is a configuration, "
@@ -778,7 +787,7 @@ TEST(HintsTest, AConfigurationUploaded) {
   cases.push_back({.what = "not sent",
                    .exchanges = {no_reply(HttpMethod::kPut, "/u")},
                    .error = http_error(Fault::kOther),
-                   .command = CommandKind::kLoad,
+                   .load = true,
                    .upload_holds_key = true});
   check(cases);
 }

@@ -60,9 +60,10 @@ std::string Prusa::url_for(std::string_view path) const {
   return "http://" + ip_addr_ + std::string(path);
 }
 
-PrusaRequest Prusa::new_request(HttpMethod method,
+PrusaRequest Prusa::new_request(Purpose purpose, HttpMethod method,
                                 std::string_view path) const {
   PrusaRequest request;
+  request.purpose_ = purpose;
   request.path_ = std::string(path);
   request.http_.method = method;
   // The text of the address is not quoted in either fault: it may hold a
@@ -82,7 +83,8 @@ PrusaRequest Prusa::new_request(HttpMethod method,
 }
 
 Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
-  exchanges_.push_back(PrinterExchange{request.http_.method, request.path_});
+  exchanges_.push_back(
+      PrinterExchange{request.purpose_, request.http_.method, request.path_});
   PrinterExchange& exchange = exchanges_.back();
   if (request.address_fault_) {
     return fail(Error::http_error(
@@ -117,25 +119,26 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
   return std::move(*text);
 }
 
-Result<std::string> Prusa::get_text(std::string_view path) {
-  return send_for_text(new_request(HttpMethod::kGet, path));
+Result<std::string> Prusa::get_text(Purpose purpose, std::string_view path) {
+  return send_for_text(new_request(purpose, HttpMethod::kGet, path));
 }
 
 Result<Info> Prusa::get_info() {
-  Result<std::string> reply_text = get_text(kPrinterPath);
+  Result<std::string> reply_text = get_text(Purpose::kStatus, kPrinterPath);
   if (!reply_text) return fail(std::move(reply_text.error()));
   return parse_info(*reply_text);
 }
 
 Result<StorageInfo> Prusa::get_storage_info() {
-  Result<std::string> reply_text = get_text(kStoragePath);
+  Result<std::string> reply_text = get_text(Purpose::kStorage, kStoragePath);
   if (!reply_text) return fail(std::move(reply_text.error()));
   return parse_storage_info(*reply_text);
 }
 
 Result<std::string> Prusa::upload(const Uuid& name, const ByteSource& bytes,
                                   HttpObserver observer) {
-  PrusaRequest request = new_request(HttpMethod::kPut, usb_file_path(name));
+  PrusaRequest request =
+      new_request(Purpose::kUpload, HttpMethod::kPut, usb_file_path(name));
   // "Print-After-Upload" stays "0" even for `load --print-immediately`: the
   // print is a request of its own, which says whether it was accepted.
   request.add_header("Content-Type", kFileContentType)
@@ -149,7 +152,8 @@ Result<std::string> Prusa::upload(const Uuid& name, const ByteSource& bytes,
 }
 
 Result<std::string> Prusa::try_print_file(const Uuid& uuid) {
-  PrusaRequest request = new_request(HttpMethod::kPost, usb_file_path(uuid));
+  PrusaRequest request =
+      new_request(Purpose::kPrint, HttpMethod::kPost, usb_file_path(uuid));
   request.add_header("Content-Type", kFileContentType);
   return send_for_text(request);
 }

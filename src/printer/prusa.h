@@ -29,9 +29,19 @@ bool accept_model(const Config& config);
 // phases.
 inline constexpr std::chrono::seconds kUploadTimeout{60};
 
+// What a request to the printer is for, set where the request is made: the
+// hints tell the requests of a run apart by it.
+enum class Purpose {
+  kStatus,   // GET /api/printer, the state and temperatures
+  kStorage,  // GET /api/v1/storage, the storages
+  kUpload,   // PUT of a file to the USB storage
+  kPrint,    // POST that starts the print of a stored file
+};
+
 // One request of the run and how the printer answered it: what the tool
 // tells a person about the run comes from these.
 struct PrinterExchange {
+  Purpose purpose = Purpose::kStatus;
   HttpMethod method = HttpMethod::kGet;
   // The path requested: the API's, "/api/printer", after the path that
   // ip_addr may hold ("/printer/api/printer"). The API's own when the address
@@ -70,6 +80,7 @@ class PrusaRequest {
  private:
   friend class Prusa;
 
+  Purpose purpose_ = Purpose::kStatus;
   std::string path_;
   // Why the address gives no URL to send to; nothing is sent then.
   std::optional<std::string> address_fault_;
@@ -93,17 +104,18 @@ class Prusa {
   // Returns "http://" + ip_addr + path, joined unchanged.
   std::string url_for(std::string_view path) const;
 
-  // Returns a request for url_for(path) that carries "X-Api-Key" and the
-  // connection's observer.
-  PrusaRequest new_request(HttpMethod method, std::string_view path) const;
+  // Returns a request for url_for(path), made for `purpose`, that carries
+  // "X-Api-Key" and the connection's observer.
+  PrusaRequest new_request(Purpose purpose, HttpMethod method,
+                           std::string_view path) const;
 
   // Sends `request` and returns the reply body decoded by its charset,
   // whatever the status; or an HttpError (an address that names no host of
   // its own, or is no URL, is one of stage build, with nothing sent).
   Result<std::string> send_for_text(const PrusaRequest& request);
 
-  // Returns send_for_text(new_request(GET, path)).
-  Result<std::string> get_text(std::string_view path);
+  // Returns send_for_text(new_request(purpose, GET, path)).
+  Result<std::string> get_text(Purpose purpose, std::string_view path);
 
   // GET /api/printer: the printer's state and temperatures. Returns the
   // HttpError of the request, or the JsonError of a reply (of any status)
