@@ -2,19 +2,21 @@
 // fit_line.
 #include "commands/request_wait.h"
 
+#include "base/shown_units.h"
 #include "terminal/line_fit.h"
 
 namespace vandrel {
 
-std::string seconds_left_short(std::chrono::milliseconds time_left) {
-  const long long seconds = (time_left.count() + 999) / 1000;
-  return "(" + std::to_string(seconds) + " s)";
+std::vector<std::string> looking_up_forms(std::string_view host) {
+  return {"looking up " + std::string(host), "looking up"};
 }
 
-std::string seconds_left_text(std::chrono::milliseconds time_left) {
-  std::string text = seconds_left_short(time_left);
-  text.insert(text.size() - 1, " left");
-  return text;
+std::vector<std::string> connecting_forms(std::string_view address) {
+  return {"connecting to " + std::string(address), "connecting"};
+}
+
+std::vector<std::string> awaiting_reply_forms() {
+  return {"waiting for the printer's reply", "waiting for the reply"};
 }
 
 std::string wait_line(const HttpProgress& progress, std::size_t columns) {
@@ -22,18 +24,12 @@ std::string wait_line(const HttpProgress& progress, std::size_t columns) {
   LinePart awaited{{}, 2, ""};
   switch (progress.phase) {
     case Phase::kConnecting:
-      if (progress.looking_up) {
-        awaited.forms = {"looking up " + std::string(progress.host),
-                         "looking up"};
-      } else {
-        awaited.forms = {"connecting to " + std::string(progress.address),
-                         "connecting"};
-      }
+      awaited.forms = progress.looking_up ? looking_up_forms(progress.host)
+                                          : connecting_forms(progress.address);
       break;
     case Phase::kSending:
     case Phase::kWaiting:
-      awaited.forms = {"waiting for the printer's reply",
-                       "waiting for the reply"};
+      awaited.forms = awaiting_reply_forms();
       break;
     case Phase::kReceiving:
     case Phase::kDone:

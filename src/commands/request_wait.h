@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "http/message.h"
 #include "terminal/status_line.h"
@@ -17,10 +19,12 @@ namespace vandrel {
 // A request shows no line before it has run this long.
 inline constexpr std::chrono::milliseconds kQuietWait{1000};
 
-// Returns "(29 s left)" for `time_left`, the seconds rounded up; "(29 s)" as
-// the narrower form.
-std::string seconds_left_text(std::chrono::milliseconds time_left);
-std::string seconds_left_short(std::chrono::milliseconds time_left);
+// What a request waits for, in the words of the waiting line and of the
+// upload's progress line, the widest form first: "looking up printer.lan",
+// "connecting to 192.168.1.20:80", "waiting for the printer's reply".
+std::vector<std::string> looking_up_forms(std::string_view host);
+std::vector<std::string> connecting_forms(std::string_view address);
+std::vector<std::string> awaiting_reply_forms();
 
 // Returns the waiting line for `progress` in `columns`, e.g. "looking up
 // printer.lan (29 s left)", "connecting to 192.168.1.20:80 (29 s left)" or

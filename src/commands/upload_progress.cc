@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/shown_units.h"
 #include "commands/request_wait.h"
-#include "commands/upload_units.h"
 #include "terminal/line_fit.h"
 
 namespace vandrel {
@@ -44,7 +44,7 @@ std::vector<std::string> sizes_forms(std::uint64_t taken, std::uint64_t total) {
 
 // The warning's forms from the widest down, each with its separator.
 std::vector<std::string> warning_forms(std::chrono::seconds limit) {
-  const std::string seconds = std::to_string(limit.count()) + " s";
+  const std::string seconds = duration_text(limit);
   return {"; too slow to finish within the " + seconds + " limit",
           "; too slow for the " + seconds + " limit",
           "; too slow for " + seconds, "; too slow"};
@@ -65,8 +65,8 @@ std::string sending_line(const UploadView& view, std::size_t columns) {
   if (view.rate) {
     rate.forms = {rate_text(*view.rate), ""};
     if (*view.rate > 0) {
-      const std::string eta = duration_text(
-          static_cast<double>(view.total - view.taken) / *view.rate);
+      const std::string eta =
+          clock_text(static_cast<double>(view.total - view.taken) / *view.rate);
       to_go.forms = {eta + " to go", eta};
     } else {
       to_go.forms = {"stalled"};
@@ -100,23 +100,18 @@ std::string progress_line(const UploadView& view, std::size_t columns) {
       " "};
   switch (view.phase) {
     case Phase::kConnecting:
-      if (view.looking_up) {
-        return fit_line(
-            {{{"looking up " + view.host, "looking up"}, 9, ""}, left},
-            columns);
-      }
-      return fit_line(
-          {{{"connecting to " + view.address, "connecting"}, 9, ""}, left},
-          columns);
+      return fit_line({{view.looking_up ? looking_up_forms(view.host)
+                                        : connecting_forms(view.address),
+                        9, ""},
+                       left},
+                      columns);
     case Phase::kSending:
       return sending_line(view, columns);
     case Phase::kAwaitingReply:
       return fit_line(
           {{{"Uploaded", ""}, 1, ""},
            {{size_text(static_cast<double>(view.total)), ""}, 2, " "},
-           {{"waiting for the printer's reply", "waiting for the reply"},
-            9,
-            "; "},
+           {awaiting_reply_forms(), 9, "; "},
            left},
           columns);
   }

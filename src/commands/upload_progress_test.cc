@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "commands/upload_units.h"
-
 namespace vandrel {
 namespace {
 
@@ -246,29 +244,6 @@ TEST(UploadProgressTest, MeasuresWithoutALine) {
   upload.update(progress);
   EXPECT_EQ(upload.measure().taken, 300 * kKiB);
   EXPECT_DOUBLE_EQ(*upload.measure().rate, 150.0 * kKiB);
-}
-
-TEST(UploadUnitsTest, SizesRatesAndDurations) {
-  const struct {
-    double bytes;
-    const char* size;
-  } sizes[] = {
-      {0, "0 B"},           {567, "567 B"},
-      {1023, "1023 B"},     {1024, "1.0 KiB"},
-      {1536, "1.5 KiB"},    {1048575, "1024.0 KiB"},
-      {1048576, "1.0 MiB"}, {3.5 * 1073741824.0, "3.5 GiB"},
-  };
-  for (const auto& c : sizes) EXPECT_EQ(size_text(c.bytes), c.size);
-  EXPECT_EQ(rate_text(256000), "250.0 KiB/s");
-  const struct {
-    double seconds;
-    const char* text;
-  } durations[] = {
-      {0, "0:00"},    {0.2, "0:01"},  {27, "0:27"},
-      {59.5, "1:00"}, {725, "12:05"}, {3723, "1:02:03"},
-  };
-  for (const auto& c : durations)
-    EXPECT_EQ(duration_text(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

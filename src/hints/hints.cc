@@ -13,11 +13,10 @@
 #include "base/ascii.h"
 #include "base/escape.h"
 #include "base/password_mask.h"
+#include "base/shown_units.h"
 #include "base/utf8.h"
-#include "commands/upload_units.h"
 #include "hints/address_hint.h"
 #include "hints/shown_text.h"
-#include "http/deadlines.h"
 
 namespace vandrel {
 namespace {
@@ -191,7 +190,7 @@ Hint connection_fault(const Evidence& evidence) {
   const HttpFailure& failure = *evidence.http;
   const std::string host = shown(failure.host);
   const std::string address = host + ":" + std::to_string(failure.port);
-  const std::string bound = describe_duration(failure.time_limit);
+  const std::string bound = duration_text(failure.time_limit);
   switch (failure.fault) {
     case Fault::kConnectionRefused:
       return "nothing listens at " + address + ": check ip_addr in " +
@@ -267,7 +266,7 @@ Hint redirect_fault(const Evidence& evidence) {
   const HttpFailure& failure = *evidence.http;
   const std::string host = shown(failure.host);
   const std::string address = host + ":" + std::to_string(failure.port);
-  const std::string bound = describe_duration(failure.time_limit);
+  const std::string bound = duration_text(failure.time_limit);
   std::string what;
   switch (failure.fault) {
     case Fault::kConnectionRefused:

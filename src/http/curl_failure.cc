@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/password_mask.h"
+#include "base/shown_units.h"
 #include "http/message.h"
 
 namespace vandrel {
@@ -122,19 +123,19 @@ std::pair<Stage, std::string> describe(const TransferOutcome& outcome,
   }
   if (outcome.expired == Deadlines::Expired::kBody) {
     return {Stage::kBody, "timed out: the body was not complete " +
-                              describe_duration(deadlines.phases().body) +
+                              duration_text(deadlines.phases().body) +
                               " after the reply head"};
   }
   if (code == CURLE_OPERATION_TIMEDOUT && deadlines.whole()) {
     return {stage, "timed out: the request's time-out of " +
-                       describe_duration(*deadlines.whole()) + " elapsed"};
+                       duration_text(*deadlines.whole()) + " elapsed"};
   }
   // Without a time-out of the request's own, curl's time-out is the one for
   // name resolution and connecting, which belong to the wait for the head.
   if (outcome.expired == Deadlines::Expired::kHead ||
       code == CURLE_OPERATION_TIMEDOUT) {
     return {Stage::kSend, "timed out: no reply head within " +
-                              describe_duration(deadlines.phases().head)};
+                              duration_text(deadlines.phases().head)};
   }
   // libcurl refuses a line of the head longer than 100 KiB with no message
   // and its out-of-memory code, which would blame this machine, or from 8.6.0

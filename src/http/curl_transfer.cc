@@ -26,10 +26,9 @@ using Clock = Deadlines::Clock;
 constexpr std::size_t kDefaultUploadBuffer = 64 * 1024;
 constexpr long kLargeUploadBuffer = 2 * 1024 * 1024;
 
-// How often the observer hears from a request whose phase does not change,
-// and so the longest wait for the sockets between two looks (shorter when a
-// phase runs out sooner).
-constexpr auto kObserveInterval = std::chrono::milliseconds(200);
+// kObserveInterval, how often the observer hears from a request whose phase
+// does not change, is also the longest wait for the sockets between two
+// looks (shorter when a phase runs out sooner).
 
 const char* method_name(HttpMethod method) {
   switch (method) {
@@ -279,7 +278,7 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
   const long curl_timeout =
       static_cast<long>(transfer.deadlines.curl_timeout(Clock::now()).count());
   // Without a time-out of the request's own, connecting has none either: it
-  // shares the head's 30 s.
+  // shares the head's kHeadTimeout.
   options.set(transfer.deadlines.two_phases() ? CURLOPT_CONNECTTIMEOUT_MS
                                               : CURLOPT_TIMEOUT_MS,
               curl_timeout);

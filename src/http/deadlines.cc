@@ -7,12 +7,6 @@ namespace vandrel {
 
 using std::chrono::milliseconds;
 
-std::string describe_duration(milliseconds duration) {
-  if (duration.count() % 1000 == 0)
-    return std::to_string(duration.count() / 1000) + " s";
-  return std::to_string(duration.count()) + " ms";
-}
-
 Deadlines::Deadlines(HttpPhaseTimeouts phases,
                      std::optional<milliseconds> whole, Clock::time_point start)
     : phases_(phases),

@@ -11,16 +11,17 @@
 
 namespace vandrel {
 
+// The client's bounds on a request without a time-out of its own: from
+// sending until the reply head has arrived (name resolution and connecting
+// included), and from the reply head until the end of the body.
+inline constexpr std::chrono::seconds kHeadTimeout{30};
+inline constexpr std::chrono::seconds kBodyTimeout{30};
+
 // The two phases of a request without a time-out of its own.
 struct HttpPhaseTimeouts {
-  // From sending until the reply head has arrived, connecting included.
-  std::chrono::milliseconds head = std::chrono::seconds(30);
-  // From the reply head until the end of the body.
-  std::chrono::milliseconds body = std::chrono::seconds(30);
+  std::chrono::milliseconds head = kHeadTimeout;
+  std::chrono::milliseconds body = kBodyTimeout;
 };
-
-// Returns e.g. "30 s" or "1500 ms".
-std::string describe_duration(std::chrono::milliseconds duration);
 
 class Deadlines {
  public:

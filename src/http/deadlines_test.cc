@@ -80,10 +80,5 @@ TEST(DeadlinesTest, AWaitEndsByTheEndOfThePhase) {
   EXPECT_EQ(own.wait_limit(t0 + seconds(59), std::nullopt, longest), longest);
 }
 
-TEST(DeadlinesTest, DescribeDuration) {
-  EXPECT_EQ(describe_duration(seconds(30)), "30 s");
-  EXPECT_EQ(describe_duration(milliseconds(1500)), "1500 ms");
-}
-
 }  // namespace
 }  // namespace vandrel

@@ -26,7 +26,8 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends `request`, follows up to 9 redirects and reads the whole reply body,
+  // Sends `request`, follows up to kMaxRedirects redirects in a row
+  // (http/redirect_policy.h) and reads the whole reply body,
   // whatever the status. Returns an HttpError of stage build (nothing sent),
   // send, redirect or body.
   Result<HttpReply> send(const HttpRequest& request);

@@ -45,12 +45,15 @@ struct HttpProgress {
   std::optional<std::uint64_t> body_acked;
   std::chrono::milliseconds elapsed{0};  // since the request was sent
   // Until the bound of the current phase runs out: the request's own time-out,
-  // else the head's 30 s, then the body's.
+  // else the head's kHeadTimeout, then the body's kBodyTimeout.
   std::chrono::milliseconds time_left{0};
 };
 
-// Called on the caller's thread while a request runs, at least every 200 ms
-// and when the phase changes; last with kDone.
+// How often, at the least, a request tells its observer how it stands.
+inline constexpr std::chrono::milliseconds kObserveInterval{200};
+
+// Called on the caller's thread while a request runs, at least every
+// kObserveInterval and when the phase changes; last with kDone.
 using HttpObserver = std::function<void(const HttpProgress&)>;
 
 struct HttpRequest {
@@ -62,8 +65,8 @@ struct HttpRequest {
   // The caller's bytes, read a piece at a time as they are sent; they must
   // outlive send(). Without a body no length header is sent.
   const ByteSource* body = nullptr;
-  // Bounds the whole exchange; without it the head has 30 s and the body 30 s
-  // more.
+  // Bounds the whole exchange; without it the head has kHeadTimeout and the
+  // body kBodyTimeout more (http/deadlines.h).
   std::optional<std::chrono::milliseconds> timeout;
   // Told how the request stands while it runs; may be empty.
   HttpObserver observer;

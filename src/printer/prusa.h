@@ -25,7 +25,7 @@ namespace vandrel {
 // trimming): the one printer whose API this is.
 bool accept_model(const Config& config);
 
-// The upload's own bound on the whole exchange, in place of the client's 30 s
+// The upload's own bound on the whole exchange, in place of the client's
 // phases.
 inline constexpr std::chrono::seconds kUploadTimeout{60};
 
@@ -71,7 +71,8 @@ class PrusaRequest {
   // Sends `bytes` as the body, read as they are sent: they must outlive the
   // sending.
   PrusaRequest& set_body(const ByteSource& bytes);
-  // Bounds the whole exchange, in place of the client's two 30 s phases.
+  // Bounds the whole exchange, in place of the client's two phases
+  // (kHeadTimeout, kBodyTimeout).
   PrusaRequest& set_timeout(std::chrono::milliseconds timeout);
   // Tells `observer` how the request stands while it runs, in place of the
   // connection's observer.

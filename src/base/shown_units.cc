@@ -1,5 +1,5 @@
-// The binary units of sizes and the minutes and seconds of durations.
-#include "commands/upload_units.h"
+// The binary units of sizes, and durations in seconds or as a clock.
+#include "base/shown_units.h"
 
 #include <cstdio>
 #include <iterator>
@@ -32,7 +32,7 @@ std::string rate_text(double bytes_per_second) {
   return size_text(bytes_per_second) + "/s";
 }
 
-std::string duration_text(double seconds) {
+std::string clock_text(double seconds) {
   // Rounded up to whole seconds by hand: std::ceil would link libm for this
   // one call.
   auto whole = static_cast<long long>(seconds);
@@ -45,6 +45,23 @@ std::string duration_text(double seconds) {
     std::snprintf(buffer, sizeof buffer, "%lld:%02lld", whole / 60, whole % 60);
   }
   return buffer;
+}
+
+std::string duration_text(std::chrono::milliseconds duration) {
+  if (duration.count() % 1000 == 0)
+    return std::to_string(duration.count() / 1000) + " s";
+  return std::to_string(duration.count()) + " ms";
+}
+
+std::string seconds_left_short(std::chrono::milliseconds time_left) {
+  const long long seconds = (time_left.count() + 999) / 1000;
+  return "(" + std::to_string(seconds) + " s)";
+}
+
+std::string seconds_left_text(std::chrono::milliseconds time_left) {
+  std::string text = seconds_left_short(time_left);
+  text.insert(text.size() - 1, " left");
+  return text;
 }
 
 }  // namespace vandrel
