@@ -87,7 +87,11 @@ Status run(const Cli& cli, LineOutput& out, StatusLine& status_line,
   // A command without a case here does not compile.
   Status status = std::visit(
       Overloaded{
-          [&](const InfoCommand&) { return show_info(prusa, out); },
+          [&](const InfoCommand&) {
+            InfoOutcome outcome = show_info(prusa, out);
+            record.storages = std::move(outcome.storages);
+            return std::move(outcome.status);
+          },
           [&](const LoadCommand& load) {
             UploadOutcome outcome = upload_file(
                 prusa, load.filepath, load.print_immediately, out, status_line);

@@ -275,7 +275,8 @@ TEST_F(TerminalHints, StoredButNotPrinted) {
          printer_.address(),
          {"load", file, "--print-immediately"},
          {"hint: the file is stored, but the printer did not start printing "
-          "it (409 Conflict)"}});
+          "it (409 Conflict): a print job is already running; start this one "
+          "when it has ended"}});
   printer_.on("POST", "*", Reply::text(404, "404: Not Found"));
   check({"print of a file that is not there",
          printer_.address(),

@@ -87,6 +87,12 @@ struct JsonFailure {
   std::string message;
   std::size_t line = 0;
   std::size_t column = 0;
+  // For a missing member: its key, where the object that lacks it sits in
+  // the reply ("telemetry", "storage_list[0]"; empty for the whole reply),
+  // and the keys that the object has, in their order (the first few).
+  std::string missing{};
+  std::string missing_in{};
+  std::vector<std::string> keys_there{};
 
   // Returns e.g. "missing field `telemetry` at line 1 column 2".
   std::string to_string() const;

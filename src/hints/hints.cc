@@ -108,6 +108,14 @@ struct Evidence {
     if (!exchanges.empty()) last = &exchanges.back();
     upload = exchange_for(facts, Purpose::kUpload);
     print = exchange_for(facts, Purpose::kPrint);
+    // The status came as a report, from this very address, and the storages
+    // got a 404: the printer lacks the API that lists them.
+    const PrinterExchange* status = exchange_for(facts, Purpose::kStatus);
+    const PrinterExchange* storage = exchange_for(facts, Purpose::kStorage);
+    storage_api_missing = status != nullptr && storage != nullptr &&
+                          status->status && *status->status / 100 == 2 &&
+                          !redirected(*status) && storage->status == 404 &&
+                          !redirected(*storage) && storage->proxy.empty();
     const bool troubled =
         http != nullptr || json_failed ||
         std::any_of(exchanges.begin(), exchanges.end(), unusual_status);
@@ -126,6 +134,7 @@ struct Evidence {
   const PrinterExchange* last = nullptr;
   const PrinterExchange* upload = nullptr;
   const PrinterExchange* print = nullptr;
+  bool storage_api_missing = false;
   // What is wrong with the shape of ip_addr, when the run went wrong in a way
   // that it may explain.
   Hint address;
@@ -141,10 +150,18 @@ const PrinterExchange* first_exchange(const Evidence& evidence, Test test) {
 
 // The status request of info that gave no status report, if one did.
 const PrinterExchange* not_a_status_report(const Evidence& evidence) {
-  if (!evidence.json_failed || evidence.last == nullptr) return nullptr;
+  if (!evidence.json_failed || evidence.last == nullptr ||
+      evidence.storage_api_missing)
+    return nullptr;
   return unusual_status(*evidence.last) && !refused_key(*evidence.last)
              ? evidence.last
              : nullptr;
+}
+
+bool asks_for_digest(const PrinterExchange& exchange) {
+  const std::vector<std::string>& schemes = exchange.authenticate_schemes;
+  return exchange.status == 401 &&
+         std::find(schemes.begin(), schemes.end(), "digest") != schemes.end();
 }
 
 Hint key_refused(const Evidence& evidence) {
@@ -153,6 +170,14 @@ Hint key_refused(const Evidence& evidence) {
         return refused_key(exchange) && !redirected(exchange);
       });
   if (refused == nullptr) return std::nullopt;
+  if (asks_for_digest(*refused)) {
+    return "the printer asks for HTTP Digest authentication (" +
+           status_text(*refused) +
+           "), which vandrel does not answer: vandrel sends the API key in "
+           "X-Api-Key (and Basic authorization from user information in "
+           "ip_addr), so give the printer's API key in api_key in " +
+           evidence.config + "; a printer set to Digest-only access refuses it";
+  }
   return "the printer refused the API key (" + status_text(*refused) +
          "): check api_key in " + evidence.config;
 }
@@ -313,6 +338,75 @@ Hint status_reply(const Evidence& evidence) {
          shown(reply->path) + ", not a status report";
 }
 
+// A report of the right kind whose shape differs from what vandrel reads:
+// the member that is missing, a near miss of its name, or what is there.
+Hint report_shape(const Evidence& evidence) {
+  const JsonFailure* json = evidence.facts.error != nullptr
+                                ? evidence.facts.error->json_failure()
+                                : nullptr;
+  const PrinterExchange* reply = evidence.last;
+  if (json == nullptr || json->missing.empty() || reply == nullptr ||
+      !reply->status || *reply->status / 100 != 2)
+    return std::nullopt;
+  const std::string report = reply->purpose == Purpose::kStorage
+                                 ? "the printer's storage list"
+                                 : "the printer's status report";
+  const std::string place =
+      json->missing_in.empty() ? "" : shown(json->missing_in);
+  // The names that differ in "_" for "-" or in case only.
+  const auto plain = [](std::string_view name) {
+    std::string text = ascii_lower(name);
+    std::replace(text.begin(), text.end(), '_', '-');
+    return text;
+  };
+  for (const std::string& key : json->keys_there) {
+    if (key != json->missing && plain(key) == plain(json->missing)) {
+      return report + " has " + (place.empty() ? "" : place + ".") +
+             shown(key) + " where vandrel reads " + shown(json->missing);
+    }
+  }
+  std::string there;
+  for (std::size_t i = 0; i < json->keys_there.size(); ++i) {
+    if (i > 0) there += i + 1 == json->keys_there.size() ? " and " : ", ";
+    there += shown(json->keys_there[i]);
+  }
+  return report + " has no " + shown(json->missing) +
+         (place.empty() ? "" : " in " + place) +
+         ", which vandrel reads: " + (place.empty() ? "the reply" : place) +
+         " holds " + (there.empty() ? "nothing" : there);
+}
+
+// The status answered at the printer's address, the storage API not: a
+// firmware without it, which load needs too.
+Hint storage_api_missing(const Evidence& evidence) {
+  if (!evidence.storage_api_missing) return std::nullopt;
+  const PrinterExchange& storage =
+      *exchange_for(evidence.facts, Purpose::kStorage);
+  return "this printer answers its status, but not the storage API (" +
+         status_text(storage) + " to " + shown(storage.path) +
+         "), which load needs too: its firmware may lack the upload-by-put "
+         "capability, which an update of the firmware may bring";
+}
+
+// Storages that the printer lists as unable to take a file now.
+Hint storages_unavailable(const Evidence& evidence) {
+  std::string hint;
+  for (const Storage& storage : evidence.facts.storages) {
+    const bool unavailable = storage.available == false;
+    const bool read_only = storage.read_only == true;
+    if (!unavailable && !read_only) continue;
+    if (!hint.empty()) hint += "; ";
+    hint += "the printer's storage " + shown(storage.name) + " (" +
+            shown(storage.path) + ") is " +
+            (unavailable && read_only ? "not available and read-only"
+             : unavailable            ? "not available"
+                                      : "read-only") +
+            ", so it cannot take an upload now";
+  }
+  if (hint.empty()) return std::nullopt;
+  return hint;
+}
+
 Hint not_found_advice(const Evidence& evidence) {
   const PrinterExchange* reply = not_a_status_report(evidence);
   if (reply == nullptr || reply->status != 404 || redirected(*reply) ||
@@ -371,16 +465,33 @@ Hint upload_conflict(const Evidence& evidence) {
          "cut short, say); try again in a few seconds";
 }
 
+// A 404 to the upload, whose path the printer's API always has: no USB
+// storage to put it on.
+Hint no_usb_storage(const Evidence& evidence) {
+  const PrinterExchange* upload = evidence.upload;
+  if (upload == nullptr || upload->status != 404 || redirected(*upload) ||
+      evidence.address)
+    return std::nullopt;
+  return "a 404 to the upload means that the printer has no USB storage to "
+         "store the file on: is a USB drive in the printer?";
+}
+
 Hint print_not_started(const Evidence& evidence) {
   if (upload_refused(evidence) || evidence.print == nullptr ||
       !failed_status(*evidence.print))
     return std::nullopt;
+  // The printer's API answers 409 to a print while another one runs.
+  const std::string busy =
+      evidence.print->status == 409 && !redirected(*evidence.print)
+          ? ": a print job is already running; start this one when it has "
+            "ended"
+          : "";
   if (evidence.upload != nullptr) {
     return "the file is stored, but the printer did not start printing it (" +
-           answer_text(*evidence.print) + ")";
+           answer_text(*evidence.print) + ")" + busy;
   }
   return "the printer did not start the print (" +
-         answer_text(*evidence.print) + ")";
+         answer_text(*evidence.print) + ")" + busy;
 }
 
 // The file extensions of print files, in lower case.
@@ -511,14 +622,16 @@ Hint key_readable_by_others(const Evidence& evidence) {
 // permissions.
 using Rule = Hint (*)(const Evidence&);
 constexpr Rule kRules[] = {
-    key_refused,      refused_after_redirect,
-    unsendable_key,   address_shape,
-    through_proxy,    connection_fault,
-    redirect_fault,   status_reply,
-    not_found_advice, file_not_stored,
-    upload_conflict,  print_not_started,
-    file_failed,      files_swapped,
-    config_uploaded,  key_readable_by_others,
+    key_refused,       refused_after_redirect,
+    unsendable_key,    address_shape,
+    through_proxy,     connection_fault,
+    redirect_fault,    status_reply,
+    report_shape,      storage_api_missing,
+    not_found_advice,  file_not_stored,
+    no_usb_storage,    upload_conflict,
+    print_not_started, storages_unavailable,
+    file_failed,       files_swapped,
+    config_uploaded,   key_readable_by_others,
 };
 
 }  // namespace

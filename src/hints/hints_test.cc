@@ -77,6 +77,7 @@ struct Case {
   bool load = false;       // the command was load
   std::optional<std::uint32_t> mode = 0600;
   UploadMeasure upload{};
+  std::vector<Storage> storages{};
   std::vector<std::string> hints{};
   // Standard output on the terminal of the hints.
   bool output_above = true;
@@ -97,6 +98,7 @@ std::vector<std::string> hints_of(const Case& c) {
   facts.upload_is_config = c.upload_is_config;
   facts.upload_holds_key = c.upload_holds_key;
   facts.exchanges = c.exchanges;
+  facts.storages = c.storages;
   facts.upload = c.upload;
   facts.error = c.error ? &*c.error : nullptr;
   return hints_for(facts);
@@ -212,7 +214,8 @@ TEST(HintsTest, WhatThePrinterAnswered) {
                      reply(HttpMethod::kPost, "/u", 409, "Conflict")},
        .load = true,
        .hints = {"hint: the file is stored, but the printer did not start "
-                 "printing it (409 Conflict)"}});
+                 "printing it (409 Conflict): a print job is already running; "
+                 "start this one when it has ended"}});
   cases.push_back(
       {.what = "print refused",
        .exchanges = {reply(HttpMethod::kPost, "/p", 404, "Not Found")},
@@ -238,6 +241,112 @@ TEST(HintsTest, WhatThePrinterAnswered) {
                            "2J\xc2\x9b\xe2\x80\xae\xe2\x80\xa8\xff")},
        .hints = {"hint: the printer did not start the print (500 "
                  "\\x9b2J\\u{9b}\\u{202e}\\u{2028}\\xff)"}});
+  check(cases);
+}
+
+// The replies that the printer's API documents, each told in its own words:
+// a report of another shape, a firmware without the storage API, a storage
+// that cannot take a file, an upload with no USB drive, a Digest challenge,
+// and a print refused while another one runs.
+TEST(HintsTest, TheDocumentedReplies) {
+  const auto missing = [](std::string key, std::string in,
+                          std::vector<std::string> keys_there) {
+    JsonFailure failure{"missing field `" + key + "`", 1, 2};
+    failure.missing = std::move(key);
+    failure.missing_in = std::move(in);
+    failure.keys_there = std::move(keys_there);
+    return Error::json_error(std::move(failure));
+  };
+  const PrinterExchange storage_ok =
+      reply(HttpMethod::kGet, "/api/v1/storage", 200, "OK");
+  PrinterExchange digest = kStatus401;
+  digest.authenticate_schemes = {"digest"};
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "a near miss",
+       .exchanges = {kStatusOk},
+       .error = missing("temp-bed", "telemetry", {"temp_bed", "temp_nozzle"}),
+       .hints = {"hint: the printer's status report has telemetry.temp_bed "
+                 "where vandrel reads temp-bed"}});
+  cases.push_back(
+      {.what = "a near miss in case",
+       .exchanges = {kStatusOk},
+       .error = missing("telemetry", "", {"Telemetry", "state"}),
+       .hints = {"hint: the printer's status report has Telemetry where "
+                 "vandrel reads telemetry"}});
+  cases.push_back(
+      {.what = "no telemetry",
+       .exchanges = {kStatusOk},
+       .error = missing("telemetry", "", {"temperature", "state"}),
+       .hints = {"hint: the printer's status report has no telemetry, which "
+                 "vandrel reads: the reply holds temperature and state"}});
+  cases.push_back(
+      {.what = "a storage without a name",
+       .exchanges = {kStatusOk, storage_ok},
+       .error =
+           missing("name", "storage_list[0]", {"type", "path", "available"}),
+       .hints = {"hint: the printer's storage list has no name in "
+                 "storage_list[0], which vandrel reads: storage_list[0] holds "
+                 "type, path and available"}});
+  cases.push_back(
+      {.what = "an empty object",
+       .exchanges = {kStatusOk},
+       .error = missing("telemetry", "", {}),
+       .hints = {"hint: the printer's status report has no telemetry, which "
+                 "vandrel reads: the reply holds nothing"}});
+  // An error page is told by its status, not by its shape.
+  cases.push_back(
+      {.what = "an error page of JSON",
+       .exchanges = {kStatus404},
+       .error = missing("telemetry", "", {"error"}),
+       .hints = {"hint: the printer answered 404 Not Found to /api/printer, "
+                 "not a status report",
+                 "hint: a 404 means that what answers at ip_addr does not "
+                 "serve the printer's API there: check that ip_addr is the "
+                 "printer's address, with no path"}});
+  cases.push_back(
+      {.what = "no storage API",
+       .exchanges = {kStatusOk, reply(HttpMethod::kGet, "/api/v1/storage", 404,
+                                      "Not Found")},
+       .error = json_error(),
+       .hints = {"hint: this printer answers its status, but not the storage "
+                 "API (404 Not Found to /api/v1/storage), which load needs "
+                 "too: its firmware may lack the upload-by-put capability, "
+                 "which an update of the firmware may bring"}});
+  cases.push_back(
+      {.what = "storages that cannot take a file",
+       .exchanges = {kStatusOk, storage_ok},
+       .storages = {{"/usb/", "usb", false, std::nullopt},
+                    {"/flash/", "Internal", true, false},
+                    {"/sd/", "sd", std::nullopt, true}},
+       .hints = {"hint: the printer's storage usb (/usb/) is not available, "
+                 "so it cannot take an upload now; the printer's storage sd "
+                 "(/sd/) is read-only, so it cannot take an upload now"}});
+  cases.push_back(
+      {.what = "an upload with no USB drive",
+       .exchanges = {reply(HttpMethod::kPut, "/u", 404, "Not Found")},
+       .load = true,
+       .hints = {"hint: the printer did not store the file (404 Not Found): "
+                 "the name printed above is not on the printer",
+                 "hint: a 404 to the upload means that the printer has no USB "
+                 "storage to store the file on: is a USB drive in the "
+                 "printer?"}});
+  cases.push_back(
+      {.what = "a Digest challenge",
+       .exchanges = {digest},
+       .error = json_error(),
+       .hints = {"hint: the printer asks for HTTP Digest authentication (401 "
+                 "Unauthorized), which vandrel does not answer: vandrel sends "
+                 "the API key in X-Api-Key (and Basic authorization from user "
+                 "information in ip_addr), so give the printer's API key in "
+                 "api_key in printer.toml; a printer set to Digest-only "
+                 "access refuses it"}});
+  cases.push_back(
+      {.what = "a print while another one runs",
+       .exchanges = {reply(HttpMethod::kPost, "/p", 409, "Conflict")},
+       .hints = {"hint: the printer did not start the print (409 Conflict): a "
+                 "print job is already running; start this one when it has "
+                 "ended"}});
   check(cases);
 }
 

@@ -59,6 +59,7 @@ RunFacts gather_run_facts(const RunRecord& record) {
   facts.upload_path = record.upload_path;
   facts.output_above = record.output_above;
   facts.exchanges = record.exchanges;
+  facts.storages = record.storages;
   facts.error = record.error;
   if (record.printer) {
     const Printer& printer = *record.printer;

@@ -28,6 +28,7 @@ struct RunRecord {
   std::optional<Printer> printer;  // once the configuration has been decoded
   std::vector<PrinterExchange> exchanges;  // every request, in order
   std::optional<UploadReport> upload;      // what load did
+  std::vector<Storage> storages;           // as info listed them
   const Error* error = nullptr;            // the run's Error, if it failed
 };
 
@@ -60,7 +61,8 @@ struct RunFacts {
   bool upload_holds_key = false;
   std::vector<PrinterExchange> exchanges;  // every request, in order
   UploadMeasure upload;  // how load's upload went, as measured while it ran
-  const Error* error = nullptr;  // the run's Error, if it failed
+  std::vector<Storage> storages;  // as info listed them
+  const Error* error = nullptr;   // the run's Error, if it failed
 };
 
 // Returns the facts of `record`, with a look at the files that it names

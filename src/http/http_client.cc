@@ -195,6 +195,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     if (content_type != nullptr) reply.content_type = content_type;
     reply.body = transfer.body.take();
     reply.url = hop.url;
+    reply.authenticate_schemes = transfer.head.authenticate_schemes();
     if (transfer.proxied) {
       reply.proxy = mask_password(transfer.proxy);
       reply.proxy_variable = transfer.proxy_variable;

@@ -78,6 +78,8 @@ struct HttpReply {
   std::string content_type;  // empty when the reply has none
   std::string body;
   Url url;  // the address that answered: the request's, or a redirect's
+  // The schemes of its WWW-Authenticate challenges, in lower case.
+  std::vector<std::string> authenticate_schemes{};
   // The proxy that the reply came through, its password masked, and the
   // environment variable that named it; empty for a direct request.
   std::string proxy{};

@@ -32,6 +32,9 @@ bool same_content_length(std::string_view value,
   }
 }
 
+// How many WWW-Authenticate fields of a head are looked at.
+constexpr std::size_t kSchemesKept = 4;
+
 }  // namespace
 
 ReplyHeadReader::Verdict ReplyHeadReader::on_line(std::string_view line) {
@@ -53,6 +56,7 @@ ReplyHeadReader::Verdict ReplyHeadReader::on_line(std::string_view line) {
     reason_ = after_code.size() > 4 ? trim(after_code.substr(4)) : "";
     location_.reset();
     content_length_.reset();
+    authenticate_schemes_.clear();
   } else if (line == "\r\n" || line == "\n") {
     // The blank line ends a head. An interim head and a redirect's head are
     // not the reply's: the wait for the head goes on.
@@ -64,6 +68,12 @@ ReplyHeadReader::Verdict ReplyHeadReader::on_line(std::string_view line) {
     const std::string_view name = line.substr(0, colon);
     if (equals_ignoring_ascii_case(name, "location")) {
       if (!location_) location_ = std::string(trim(line.substr(colon + 1)));
+    } else if (equals_ignoring_ascii_case(name, "www-authenticate")) {
+      const std::string_view value = trim(line.substr(colon + 1));
+      const std::string_view scheme =
+          value.substr(0, value.find_first_of(" \t,"));
+      if (!scheme.empty() && authenticate_schemes_.size() < kSchemesKept)
+        authenticate_schemes_.push_back(ascii_lower(scheme));
     } else if (equals_ignoring_ascii_case(name, "content-length") &&
                !same_content_length(line.substr(colon + 1), content_length_)) {
       return Verdict::kConflictingLengths;

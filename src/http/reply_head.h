@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel {
 
@@ -41,10 +42,18 @@ class ReplyHeadReader {
   // it (the one that curl follows); nullopt when that head has none.
   const std::optional<std::string>& location() const { return location_; }
 
+  // The schemes of the latest head's WWW-Authenticate challenges, in lower
+  // case ("digest", "basic"): the first word of each such field, the first
+  // few fields.
+  const std::vector<std::string>& authenticate_schemes() const {
+    return authenticate_schemes_;
+  }
+
  private:
   long status_ = 0;  // of the head being read
   std::string reason_;
   std::optional<std::string> location_;
+  std::vector<std::string> authenticate_schemes_;
   std::optional<std::string> content_length_;  // as written
   bool complete_ = false;
   std::size_t trailer_bytes_ = 0;

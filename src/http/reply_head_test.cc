@@ -68,6 +68,32 @@ TEST(ReplyHeadTest, LocationOfTheLatestHead) {
   }
 }
 
+// The schemes that a refusal asks for, so that a Digest challenge, which the
+// API key cannot answer, is told apart.
+TEST(ReplyHeadTest, TheSchemesOfTheLatestHeadsChallenges) {
+  const struct {
+    std::vector<std::string> lines;
+    std::vector<std::string> schemes;
+  } cases[] = {
+      {{"HTTP/1.1 401 Unauthorized\r\n",
+        "WWW-Authenticate: Digest realm=\"Printer API\", nonce=\"x\"\r\n"},
+       {"digest"}},
+      {{"HTTP/1.1 401 Unauthorized\r\n", "www-authenticate:Basic\r\n",
+        "WWW-Authenticate:  ApiKey realm=a\r\n"},
+       {"basic", "apikey"}},
+      {{"HTTP/1.1 401 Unauthorized\r\n", "WWW-Authenticate: \r\n"}, {}},
+      // An interim head's are not the reply's.
+      {{"HTTP/1.1 100 Continue\r\n", "WWW-Authenticate: Digest\r\n", "\r\n",
+        "HTTP/1.1 401 Unauthorized\r\n"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    ReplyHeadReader reader;
+    EXPECT_EQ(feed(reader, c.lines), Verdict::kGoOn) << c.lines.back();
+    EXPECT_EQ(reader.authenticate_schemes(), c.schemes) << c.lines.back();
+  }
+}
+
 TEST(ReplyHeadTest, ContentLengthsMustAgree) {
   const struct {
     std::vector<std::string> lines;

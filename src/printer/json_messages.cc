@@ -136,10 +136,15 @@ std::string syntax_message(rapidjson::ParseErrorCode code,
   }
 }
 
+JsonFailure json_failure(std::string message, std::string_view text,
+                         std::size_t offset) {
+  const auto [line, column] = locate(text, offset);
+  return JsonFailure{std::move(message), line, column};
+}
+
 Error json_error(std::string message, std::string_view text,
                  std::size_t offset) {
-  const auto [line, column] = locate(text, offset);
-  return Error::json_error({std::move(message), line, column});
+  return Error::json_error(json_failure(std::move(message), text, offset));
 }
 
 }  // namespace vandrel

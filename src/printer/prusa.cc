@@ -107,6 +107,7 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
   exchange.reason = reply->reason;
   exchange.proxy = reply->proxy;
   exchange.proxy_variable = reply->proxy_variable;
+  exchange.authenticate_schemes = reply->authenticate_schemes;
   if (!same_origin(reply->url, request.http_.url))
     exchange.redirected_to = reply->url.serialize_for_request();
   auto text = decode_reply_text(reply->content_type, reply->body);

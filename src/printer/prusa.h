@@ -59,6 +59,8 @@ struct PrinterExchange {
   std::string proxy{};
   std::string proxy_variable{};
   std::string host{};  // the printer's, as in the URL; empty without one
+  // The schemes of the reply's WWW-Authenticate challenges ("digest").
+  std::vector<std::string> authenticate_schemes{};
 };
 
 // A request to the printer under construction: its URL (or why the address

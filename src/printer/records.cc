@@ -71,6 +71,12 @@ struct Layout<Storage> {
       Field{"path", &Storage::path},
       Field{"name", &Storage::name},
   };
+  // Taken when they are true or false, skipped as unknown otherwise: they
+  // never fail a reply, and have no place in the array form.
+  static constexpr std::tuple kFlags{
+      Field{"available", &Storage::available},
+      Field{"read_only", &Storage::read_only},
+  };
 };
 
 template <>
@@ -90,6 +96,20 @@ concept HasLayout = requires { Layout<Record>::kFields; };
 template <typename Record>
 constexpr std::size_t kFieldCount =
     std::tuple_size_v<decltype(Layout<Record>::kFields)>;
+
+// clang-format off
+template <typename Record>
+concept HasFlags = requires { Layout<Record>::kFlags; };
+// clang-format on
+
+template <typename Record>
+constexpr std::size_t flag_count() {
+  if constexpr (HasFlags<Record>) {
+    return std::tuple_size_v<decltype(Layout<Record>::kFlags)>;
+  } else {
+    return 0;
+  }
+}
 
 // Converts to the type of any member: a record of N members can be
 // initialized from N of these and no more.
@@ -177,7 +197,8 @@ bool has_surrogate(std::string_view text) {
 // A record being filled.
 template <typename Record>
 struct RecordFrame {
-  static_assert(kFieldCount<Record> == member_count<Record>(),
+  static_assert(kFieldCount<Record> + flag_count<Record>() ==
+                    member_count<Record>(),
                 "the layout lists every member of the record");
 
   Record* record;
@@ -185,7 +206,15 @@ struct RecordFrame {
   std::size_t count = 0;  // array form: the elements read so far
   std::size_t field = 0;  // object form: the field of the last key
   std::bitset<kFieldCount<Record>> filled = {};  // object form: with a value
+  // Object form: the first keys of the object, for the report of a missing
+  // member.
+  std::vector<std::string> keys = {};
 };
+
+// How many keys of an object a missing member's report names, and how much
+// of each.
+constexpr std::size_t kKeysKept = 12;
+constexpr std::size_t kLongestKeyKept = 40;
 
 // A list being filled, one record for each element.
 template <typename Element>
@@ -213,10 +242,14 @@ class Decoder {
   Decoder(Root root, const ReplyStream& stream)
       : root_(root), stream_(stream) {}
 
-  // What failed and the offset in the text where it was found.
+  // What failed and the offset in the text where it was found; for a
+  // missing member, what JsonFailure tells of it.
   struct Failure {
     std::string message;
     std::size_t offset;
+    std::string missing{};
+    std::string missing_in{};
+    std::vector<std::string> keys_there{};
   };
   const std::optional<Failure>& failure() const { return failure_; }
 
@@ -273,6 +306,14 @@ class Decoder {
   }
 
   bool on_value(std::size_t offset, const JsonValue& value) {
+    if (std::optional<bool>* flag = std::exchange(flag_next_, nullptr)) {
+      if (value.type == JsonValue::Type::kBool) {
+        *flag = value.boolean;
+      } else {
+        skip(value);
+      }
+      return true;
+    }
     if (skipping()) {
       skip(value);
       return true;
@@ -364,6 +405,8 @@ class Decoder {
   template <typename Record>
   bool key_in(RecordFrame<Record>& frame, std::size_t offset,
               std::string_view key) {
+    if (frame.keys.size() < kKeysKept)
+      frame.keys.emplace_back(key.substr(0, kLongestKeyKept));
     for (std::size_t i = 0; i < kFieldCount<Record>; ++i) {
       if (kKeys<Record>[i] != key) continue;
       if (frame.filled.test(i)) {
@@ -372,6 +415,14 @@ class Decoder {
       frame.filled.set(i);
       frame.field = i;
       return true;
+    }
+    if constexpr (HasFlags<Record>) {
+      const auto take_flag = [&](const auto& flag) {
+        if (key == flag.key) flag_next_ = &(frame.record->*flag.member);
+      };
+      std::apply([&](const auto&... flags) { (take_flag(flags), ...); },
+                 Layout<Record>::kFlags);
+      if (flag_next_ != nullptr) return true;
     }
     skip_next_ = true;
     return true;
@@ -407,10 +458,38 @@ class Decoder {
     }
     for (std::size_t i = 0; i < kFieldCount<Record>; ++i) {
       if (!frame.filled.test(i)) {
-        return fail(offset, missing_field_message(kKeys<Record>[i]));
+        fail(offset, missing_field_message(kKeys<Record>[i]));
+        failure_->missing = std::string(kKeys<Record>[i]);
+        failure_->missing_in = path_of_top();
+        failure_->keys_there = frame.keys;
+        return false;
       }
     }
     return true;
+  }
+
+  // Where the innermost frame sits in the reply: the keys and list indexes
+  // of the frames around it, as "storage_list[0]".
+  std::string path_of_top() const {
+    std::string path;
+    for (std::size_t i = 0; i + 1 < frames_.size(); ++i) {
+      std::visit([&path](const auto& frame) { path += step_into(frame, path); },
+                 frames_[i]);
+    }
+    return path;
+  }
+
+  template <typename Record>
+  static std::string step_into(const RecordFrame<Record>& frame,
+                               const std::string& path) {
+    if (frame.array_form) return "[" + std::to_string(frame.count - 1) + "]";
+    return (path.empty() ? "" : ".") + std::string(kKeys<Record>[frame.field]);
+  }
+
+  template <typename Element>
+  static std::string step_into(const ListFrame<Element>& frame,
+                               const std::string&) {
+    return "[" + std::to_string(frame.list->size() - 1) + "]";
   }
 
   template <typename Element>
@@ -421,7 +500,9 @@ class Decoder {
   Root root_;
   const ReplyStream& stream_;
   std::vector<Frame> frames_;
-  bool skip_next_ = false;      // the next value belongs to an unknown key
+  bool skip_next_ = false;  // the next value belongs to an unknown key
+  // The flag whose value comes next, of a record in object form.
+  std::optional<bool>* flag_next_ = nullptr;
   std::size_t skip_depth_ = 0;  // containers open inside a skipped value
   std::optional<Failure> failure_;
 };
@@ -442,7 +523,11 @@ Result<Record> decode(std::string_view text) {
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, decoder);
   if (decoder.failure()) {
     const auto& failure = *decoder.failure();
-    return fail(json_error(failure.message, text, failure.offset));
+    JsonFailure details = json_failure(failure.message, text, failure.offset);
+    details.missing = failure.missing;
+    details.missing_in = failure.missing_in;
+    details.keys_there = failure.keys_there;
+    return fail(Error::json_error(std::move(details)));
   }
   if (result.IsError()) {
     return fail(json_error(syntax_message(result.Code(), text, result.Offset()),

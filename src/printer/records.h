@@ -2,6 +2,7 @@
 #ifndef VANDREL_PRINTER_RECORDS_H_
 #define VANDREL_PRINTER_RECORDS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct Info {
 struct Storage {
   std::string path;
   std::string name;
+  // Whether the storage can take a file now, as far as the printer says:
+  // read only where the reply gives them as true or false, never required.
+  std::optional<bool> available{};
+  std::optional<bool> read_only{};
 };
 
 // The reply of GET /api/v1/storage.

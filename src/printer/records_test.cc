@@ -318,6 +318,38 @@ TEST(ParseStorageInfoTest, DecodesTheList) {
   }
 }
 
+// "available" and "read_only" are taken when they are true or false; any
+// other value is skipped, and never fails the reply.
+TEST(ParseStorageInfoTest, TakesTheFlagsThatSayWhetherAStorageTakesFiles) {
+  const struct {
+    std::string storage;
+    std::optional<bool> available;
+    std::optional<bool> read_only;
+  } cases[] = {
+      {R"({"path":"/usb/","name":"usb"})", std::nullopt, std::nullopt},
+      {R"({"path":"/usb/","name":"usb","available":false,"read_only":true})",
+       false, true},
+      {R"({"available":true,"path":"/usb/","read_only":false,"name":"usb"})",
+       true, false},
+      {R"({"path":"/usb/","name":"usb","available":"no","read_only":{"a":[]}})",
+       std::nullopt, std::nullopt},
+      {R"({"path":"/usb/","name":"usb","available":null,"read_only":1})",
+       std::nullopt, std::nullopt},
+      {R"(["/usb/","usb"])", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string text = R"({"storage_list":[)" + c.storage + "]}";
+    const Result<StorageInfo> info = parse_storage_info(text);
+    ASSERT_TRUE(info) << text << ": " << failure_text(info);
+    ASSERT_EQ(info->storage_list.size(), 1u) << text;
+    const Storage& storage = info->storage_list[0];
+    EXPECT_EQ(storage.path, "/usb/") << text;
+    EXPECT_EQ(storage.name, "usb") << text;
+    EXPECT_EQ(storage.available, c.available) << text;
+    EXPECT_EQ(storage.read_only, c.read_only) << text;
+  }
+}
+
 TEST(ParseStorageInfoTest, FailuresSayWhatAndWhere) {
   const struct {
     std::string text;
@@ -353,6 +385,52 @@ TEST(ParseStorageInfoTest, FailuresSayWhatAndWhere) {
   for (const auto& c : cases) {
     EXPECT_EQ(failure_text(parse_storage_info(c.text)), c.failure) << c.text;
   }
+}
+
+// A missing member's failure says which, where in the reply, and what the
+// object there has instead, for the hint that names a near miss.
+TEST(ParseRecordsTest, AMissingMemberNamesWhereAndWhatIsThere) {
+  const struct {
+    std::string text;
+    bool storage;
+    std::string missing;
+    std::string missing_in;
+    std::vector<std::string> keys_there;
+  } cases[] = {
+      {R"({"telemetry":{"temp_bed":60,"temp_nozzle":215},"state":{}})",
+       false,
+       "temp-bed",
+       "telemetry",
+       {"temp_bed", "temp_nozzle"}},
+      {R"({"temperature":{"bed":{}},"state":{"text":"Idle"}})",
+       false,
+       "telemetry",
+       "",
+       {"temperature", "state"}},
+      {R"([[60,215],{"txt":"Idle"}])", false, "text", "[1]", {"txt"}},
+      {R"({"storage_list":[{"type":"USB","path":"/usb/","available":true}]})",
+       true,
+       "name",
+       "storage_list[0]",
+       {"type", "path", "available"}},
+      {R"({"storage_list":[{"path":"/a","name":"a"},{"path":"/b"}]})",
+       true,
+       "name",
+       "storage_list[1]",
+       {"path"}},
+      {R"({"storage":[]})", true, "storage_list", "", {"storage"}},
+  };
+  for (const auto& c : cases) {
+    const Error error = c.storage ? parse_storage_info(c.text).error()
+                                  : parse_info(c.text).error();
+    const JsonFailure* failure = error.json_failure();
+    ASSERT_NE(failure, nullptr) << c.text;
+    EXPECT_EQ(failure->missing, c.missing) << c.text;
+    EXPECT_EQ(failure->missing_in, c.missing_in) << c.text;
+    EXPECT_EQ(failure->keys_there, c.keys_there) << c.text;
+  }
+  // Other failures name no member.
+  EXPECT_EQ(parse_info("[1]").error().json_failure()->missing, "");
 }
 
 // The printer is outside input: a reply nested a hundred thousand levels deep
