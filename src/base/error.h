@@ -34,11 +34,26 @@ struct FileFailure {
 // The TOML reader's error: a syntax error, or text that is not the shape of
 // Config.
 struct TomlFailure {
+  // A key of the table where a member is missing, and its line.
+  struct Key {
+    std::string name;
+    std::size_t line = 0;
+    bool operator==(const Key&) const = default;
+  };
+
   std::string message;
   std::vector<std::string>
       key_path;           // keys leading to the failing value; may be empty
   std::size_t begin = 0;  // byte range in the text where decoding failed
   std::size_t end = 0;
+  // Where `begin` is, for a person: the line and the column (in characters),
+  // both counted from 1; 0 when the failure has no place in the text.
+  std::size_t line = 0;
+  std::size_t column = 0;
+  // For a missing member: its key, and the keys of the table that lacks it
+  // in the order of the file (the first few). Names only, never values.
+  std::string missing{};
+  std::vector<Key> keys_there{};
 
   // Returns e.g. "missing field `model` for key `printer` at bytes 0..42".
   std::string to_string() const;

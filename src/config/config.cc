@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,9 @@ namespace vandrel {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// How many keys of a table that lacks a member its failure names.
+constexpr std::size_t kKeysNamed = 12;
 
 // The byte offset in `text` of a position of the reader. Its lines are counted
 // from 1 and end at line feeds; its columns count code points from 1, and a
@@ -52,6 +56,24 @@ std::size_t byte_offset(std::string_view text, toml::source_position position) {
     offset += std::max<std::size_t>(1, utf8_sequence_length(text, offset));
   }
   return std::min(offset, text.size());
+}
+
+// The line and column of the byte at `offset`, as the reader counts them
+// (see byte_offset).
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text,
+                                                    std::size_t offset) {
+  std::size_t line = 1;
+  std::size_t start =
+      text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  for (std::size_t at = text.find('\n', start); at < offset;
+       at = text.find('\n', at + 1)) {
+    ++line;
+    start = at + 1;
+  }
+  std::size_t column = 1;
+  for (std::size_t at = start; at < offset && at < text.size(); ++column)
+    at += std::max<std::size_t>(1, utf8_sequence_length(text, at));
+  return {line, column};
 }
 
 // What a value is, for messages that must not show the value itself.
@@ -109,7 +131,7 @@ class ConfigDecoder {
       if (!printer) return fail(std::move(printer.error()));
       return Config{std::move(*printer)};
     }
-    return fail(failure("missing field `printer`", {}, root.source()));
+    return fail(missing("printer", {}, root));
   }
 
  private:
@@ -143,10 +165,7 @@ class ConfigDecoder {
       }
     }
     for (std::size_t i = 0; i < std::size(kFields); ++i) {
-      if (!present[i]) {
-        return fail(failure("missing field `" + std::string(kFields[i]) + "`",
-                            {"printer"}, table.source()));
-      }
+      if (!present[i]) return fail(missing(kFields[i], {"printer"}, table));
     }
     return printer;
   }
@@ -177,12 +196,37 @@ class ConfigDecoder {
                         std::move(key_path), value.source()));
   }
 
-  Error failure(std::string message, std::vector<std::string> key_path,
-                const toml::source_region& where) const {
+  // The failure of `table` without `key`, which names the keys that the
+  // table has, for a person to spot a near miss.
+  Error missing(std::string_view key, std::vector<std::string> key_path,
+                const toml::table& table) const {
+    TomlFailure details =
+        failure_at("missing field `" + std::string(key) + "`",
+                   std::move(key_path), table.source());
+    details.missing = std::string(key);
+    for (const auto& [name, node] : in_document_order(table)) {
+      if (details.keys_there.size() == kKeysNamed) break;
+      details.keys_there.push_back(
+          {swap_.apply(name->str()), name->source().begin.line});
+    }
+    return Error::toml_error(std::move(details));
+  }
+
+  TomlFailure failure_at(std::string message,
+                         std::vector<std::string> key_path,
+                         const toml::source_region& where) const {
     const std::size_t begin = byte_offset(text_, where.begin);
     const std::size_t end = std::max(begin, byte_offset(text_, where.end));
+    TomlFailure failure{std::move(message), std::move(key_path), begin, end};
+    failure.line = where.begin.line;
+    failure.column = where.begin.column;
+    return failure;
+  }
+
+  Error failure(std::string message, std::vector<std::string> key_path,
+                const toml::source_region& where) const {
     return Error::toml_error(
-        TomlFailure{std::move(message), std::move(key_path), begin, end});
+        failure_at(std::move(message), std::move(key_path), where));
   }
 
   std::string_view text_;
@@ -198,11 +242,13 @@ Error syntax_error(std::string_view text, const CodePointSwap& swap,
   if (begin < text.size()) {
     end += std::max<std::size_t>(1, utf8_sequence_length(text, begin));
   }
-  return Error::toml_error(
-      TomlFailure{redact_toml_message(swap.apply(error.description())),
-                  {},
-                  begin,
-                  std::min(end, text.size())});
+  TomlFailure failure{redact_toml_message(swap.apply(error.description())),
+                      {},
+                      begin,
+                      std::min(end, text.size())};
+  failure.line = error.source().begin.line;
+  failure.column = error.source().begin.column;
+  return Error::toml_error(std::move(failure));
 }
 
 Result<Config> parse_and_decode(std::string_view text) {
@@ -224,12 +270,13 @@ Result<Config> decode_config(std::string_view bytes) {
         FileFailure{0, "invalid data", "stream did not contain valid UTF-8"}));
   }
   if (const auto at = find_excess_nesting(bytes, kMaxTomlDepth)) {
-    return fail(Error::toml_error(
-        TomlFailure{"tables and values nest deeper than " +
-                        std::to_string(kMaxTomlDepth) + " levels",
-                    {},
-                    *at,
-                    *at + 1}));
+    TomlFailure failure{"tables and values nest deeper than " +
+                            std::to_string(kMaxTomlDepth) + " levels",
+                        {},
+                        *at,
+                        *at + 1};
+    std::tie(failure.line, failure.column) = line_and_column(bytes, *at);
+    return fail(Error::toml_error(std::move(failure)));
   }
   try {
     return parse_and_decode(bytes);

@@ -156,6 +156,41 @@ TEST(DecodeConfigTest, ReportsTheFirstMissingField) {
   });
 }
 
+// A failure says, for a person, where it is (line and column) and, for a
+// missing member, which one and the keys that are there instead.
+TEST(DecodeConfigTest, FailuresSayWhereAndWhatIsThere) {
+  using Key = TomlFailure::Key;
+  const struct {
+    std::string text;
+    std::size_t line;
+    std::size_t column;
+    std::string missing;
+    std::vector<Key> keys_there;
+  } cases[] = {
+      {"[printer]\nmodel = \"m\"\napi-key = \"k2\"\nip_addr = \"i\"\n",
+       1,
+       1,
+       "api_key",
+       {{"model", 2}, {"api-key", 3}, {"ip_addr", 4}}},
+      {"# a printer\n[Printer]\nmodel = \"m\"\n", 1, 1, "printer",
+       {{"Printer", 2}}},
+      {"[printer]\nmodel = \"m\"\napi_key = k2\n", 3, 11, "", {}},
+      {"[printer]\nip_addr = 127.0.0.1\n", 2, 16, "", {}},
+      {"\xEF\xBB\xBF\xC3\xA9 = 1\n", 1, 1, "", {}},
+      {"a = 1\nb = " + std::string(2000, '[') + "\n", 2, 1004, "", {}},
+  };
+  for (const auto& c : cases) {
+    const Result<Config> config = decode_config(c.text);
+    ASSERT_FALSE(config) << c.text;
+    const TomlFailure* failure = config.error().toml_failure();
+    ASSERT_NE(failure, nullptr) << c.text;
+    EXPECT_EQ(failure->line, c.line) << c.text;
+    EXPECT_EQ(failure->column, c.column) << c.text;
+    EXPECT_EQ(failure->missing, c.missing) << c.text;
+    EXPECT_EQ(failure->keys_there, c.keys_there) << c.text;
+  }
+}
+
 TEST(DecodeConfigTest, ReportsAValueOfTheWrongType) {
   expect_toml_failures({
       // The keys are visited in the order of the document, not the reader's

@@ -605,6 +605,71 @@ Hint file_failed(const Evidence& evidence) {
   return "the file that failed is the file to upload, " + path;
 }
 
+// The configuration names another model, which vandrel refuses.
+Hint model_refused(const Evidence& evidence) {
+  const std::optional<ConfiguredPrinter>& printer = evidence.facts.printer;
+  if (!printer || printer->model == kAcceptedModel) return std::nullopt;
+  return evidence.config + " names the model \"" + shown(printer->model) +
+         "\", and vandrel operates the model " + std::string(kAcceptedModel) +
+         " only: write model = \"" + std::string(kAcceptedModel) + "\"";
+}
+
+Hint key_is_placeholder(const Evidence& evidence) {
+  const std::optional<ConfiguredPrinter>& printer = evidence.facts.printer;
+  if (!printer || !printer->key_is_placeholder) return std::nullopt;
+  return "api_key in " + evidence.config +
+         " is the example configuration's placeholder: write the printer's "
+         "API key there, as its network settings show it";
+}
+
+// Where a TOML failure is, and what the line that it is on needs.
+Hint toml_failure(const Evidence& evidence) {
+  const RunFacts& facts = evidence.facts;
+  const TomlFailure* toml =
+      facts.error != nullptr ? facts.error->toml_failure() : nullptr;
+  if (toml == nullptr || toml->line == 0 || files_swapped(evidence))
+    return std::nullopt;
+  const std::string where = evidence.config + ", line " +
+                            std::to_string(toml->line) + ", column " +
+                            std::to_string(toml->column) + ": ";
+  if (const std::optional<UnquotedValue>& unquoted = facts.unquoted_value) {
+    const std::string line_as_it_should_be =
+        shown(unquoted->key) + " = \"" +
+        (unquoted->secret ? "…" : shown(unquoted->value)) + "\"";
+    const std::string how =
+        unquoted->typographic
+            ? "the value of " + shown(unquoted->key) +
+                  " is in typographic quotes, which TOML does not take"
+            : "the value of " + shown(unquoted->key) + " is not in quotes";
+    return where + how + ": write " + line_as_it_should_be +
+           (unquoted->secret ? ", the key between straight double quotes" : "");
+  }
+  if (!toml->missing.empty()) {
+    const std::string table =
+        toml->key_path.empty() ? "the file" : "the printer table";
+    // A key that differs in "-" for "_" or in case only.
+    const auto plain = [](std::string_view name) {
+      std::string text = ascii_lower(name);
+      std::replace(text.begin(), text.end(), '-', '_');
+      return text;
+    };
+    std::string there;
+    for (std::size_t i = 0; i < toml->keys_there.size(); ++i) {
+      const TomlFailure::Key& key = toml->keys_there[i];
+      if (plain(key.name) == plain(toml->missing)) {
+        return where + table + " has no " + toml->missing + ", but has " +
+               shown(key.name) + " on line " + std::to_string(key.line) +
+               ": the key is written " + toml->missing;
+      }
+      if (i > 0) there += i + 1 == toml->keys_there.size() ? " and " : ", ";
+      there += shown(key.name);
+    }
+    return where + table + " has no " + toml->missing +
+           ", which vandrel reads" + (there.empty() ? "" : "; it has " + there);
+  }
+  return where + "this is where the TOML reader stopped";
+}
+
 Hint key_readable_by_others(const Evidence& evidence) {
   const RunFacts& facts = evidence.facts;
   if (!facts.printer || !facts.printer->has_api_key || !facts.config_mode ||
@@ -622,16 +687,14 @@ Hint key_readable_by_others(const Evidence& evidence) {
 // permissions.
 using Rule = Hint (*)(const Evidence&);
 constexpr Rule kRules[] = {
-    key_refused,       refused_after_redirect,
-    unsendable_key,    address_shape,
-    through_proxy,     connection_fault,
-    redirect_fault,    status_reply,
-    report_shape,      storage_api_missing,
-    not_found_advice,  file_not_stored,
-    no_usb_storage,    upload_conflict,
-    print_not_started, storages_unavailable,
-    file_failed,       files_swapped,
-    config_uploaded,   key_readable_by_others,
+    key_refused,        refused_after_redirect, unsendable_key,
+    key_is_placeholder, address_shape,          through_proxy,
+    connection_fault,   redirect_fault,         status_reply,
+    report_shape,       storage_api_missing,    not_found_advice,
+    file_not_stored,    no_usb_storage,         upload_conflict,
+    print_not_started,  storages_unavailable,   file_failed,
+    files_swapped,      toml_failure,           model_refused,
+    config_uploaded,    key_readable_by_others,
 };
 
 }  // namespace

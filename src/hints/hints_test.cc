@@ -78,6 +78,9 @@ struct Case {
   std::optional<std::uint32_t> mode = 0600;
   UploadMeasure upload{};
   std::vector<Storage> storages{};
+  std::optional<UnquotedValue> unquoted{};
+  std::string model = "prusa-mk4";
+  bool key_placeholder = false;
   std::vector<std::string> hints{};
   // Standard output on the terminal of the hints.
   bool output_above = true;
@@ -91,8 +94,11 @@ std::vector<std::string> hints_of(const Case& c) {
   RunFacts facts;
   facts.config_path = c.config_path;
   if (c.load) facts.upload_path = "part.bgcode";
-  if (c.configured)
-    facts.printer = ConfiguredPrinter{c.ip_addr, true, c.key_control};
+  if (c.configured) {
+    facts.printer = ConfiguredPrinter{c.ip_addr, true, c.key_control, c.model,
+                                      c.key_placeholder};
+  }
+  facts.unquoted_value = c.unquoted;
   facts.config_mode = c.mode;
   facts.output_above = c.output_above;
   facts.upload_is_config = c.upload_is_config;
@@ -347,6 +353,90 @@ TEST(HintsTest, TheDocumentedReplies) {
        .hints = {"hint: the printer did not start the print (409 Conflict): a "
                  "print job is already running; start this one when it has "
                  "ended"}});
+  check(cases);
+}
+
+// The configuration as written: where a TOML failure is, the line as it
+// should be, a near miss of a key, another model, the example's key.
+TEST(HintsTest, TheConfigurationAsWritten) {
+  const auto toml = [](std::size_t line, std::size_t column,
+                       std::string missing = "",
+                       std::vector<std::string> key_path = {},
+                       std::vector<TomlFailure::Key> keys_there = {}) {
+    TomlFailure failure{"message", std::move(key_path), 0, 1};
+    failure.line = line;
+    failure.column = column;
+    failure.missing = std::move(missing);
+    failure.keys_there = std::move(keys_there);
+    return Error::toml_error(std::move(failure));
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "a key with a dash",
+       .error = toml(1, 1, "api_key", {"printer"},
+                     {{"model", 2}, {"api-key", 3}, {"ip_addr", 4}}),
+       .configured = false,
+       .hints = {"hint: printer.toml, line 1, column 1: the printer table has "
+                 "no api_key, but has api-key on line 3: the key is written "
+                 "api_key"}});
+  cases.push_back(
+      {.what = "a key missing",
+       .error = toml(1, 1, "ip_addr", {"printer"}, {{"model", 2}, {"key", 3}}),
+       .configured = false,
+       .hints = {"hint: printer.toml, line 1, column 1: the printer table has "
+                 "no ip_addr, which vandrel reads; it has model and key"}});
+  cases.push_back(
+      {.what = "the table in capitals",
+       .error = toml(1, 1, "printer", {}, {{"Printer", 2}}),
+       .configured = false,
+       .hints = {"hint: printer.toml, line 1, column 1: the file has no "
+                 "printer, but has Printer on line 2: the key is written "
+                 "printer"}});
+  cases.push_back(
+      {.what = "an address without quotes",
+       .error = toml(3, 16),
+       .configured = false,
+       .unquoted = UnquotedValue{"ip_addr", "127.0.0.1", false, false},
+       .hints = {"hint: printer.toml, line 3, column 16: the value of ip_addr "
+                 "is not in quotes: write ip_addr = \"127.0.0.1\""}});
+  // The key's value is never shown, not even as it should be.
+  cases.push_back(
+      {.what = "a key without quotes",
+       .error = toml(3, 11),
+       .configured = false,
+       .unquoted = UnquotedValue{"api_key", "", false, true},
+       .hints = {"hint: printer.toml, line 3, column 11: the value of api_key "
+                 "is not in quotes: write api_key = \"…\", the key between "
+                 "straight double quotes"}});
+  cases.push_back(
+      {.what = "typographic quotes",
+       .error = toml(2, 9),
+       .configured = false,
+       .unquoted = UnquotedValue{"printer.model", "prusa-mk4", true, false},
+       .hints = {"hint: printer.toml, line 2, column 9: the value of "
+                 "printer.model is in typographic quotes, which TOML does not "
+                 "take: write printer.model = \"prusa-mk4\""}});
+  cases.push_back({.what = "another TOML failure",
+                   .error = toml(7, 2),
+                   .configured = false,
+                   .hints = {"hint: printer.toml, line 7, column 2: this is "
+                             "where the TOML reader stopped"}});
+  cases.push_back(
+      {.what = "another model",
+       .model = "Prusa MK4",
+       .hints = {"hint: printer.toml names the model \"Prusa MK4\", and "
+                 "vandrel operates the model prusa-mk4 only: write model = "
+                 "\"prusa-mk4\""}});
+  cases.push_back(
+      {.what = "the example's key",
+       .exchanges = {kStatus401},
+       .error = json_error(),
+       .key_placeholder = true,
+       .hints = {"hint: the printer refused the API key (401 Unauthorized): "
+                 "check api_key in printer.toml",
+                 "hint: api_key in printer.toml is the example "
+                 "configuration's placeholder: write the printer's API key "
+                 "there, as its network settings show it"}});
   check(cases);
 }
 

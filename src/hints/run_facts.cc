@@ -7,10 +7,14 @@
 
 #include <string_view>
 
+#include "base/file.h"
 #include "http/header_rules.h"
 
 namespace vandrel {
 namespace {
+
+// The key of the example configuration, which a copy may keep unchanged.
+constexpr std::string_view kExampleApiKey = "your-api-key";
 
 // The permission bits of the file at `path` when it is a regular file (not a
 // pipe such as `-p <(...)`).
@@ -41,6 +45,67 @@ bool reads_as_config(const std::string& path) {
          read_config(path).has_value();
 }
 
+// The typographic quotes that a word processor or a web page puts around a
+// value in place of straight ones.
+constexpr std::string_view kTypographicQuotes[] = {
+    "\u201c", "\u201d", "\u201e", "\u2018", "\u2019", "\u201a", "\u00ab",
+    "\u00bb"};
+
+std::string_view trim_blanks(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
+}
+
+// `value` without a typographic quote at either end; `stripped` says whether
+// there was one.
+std::string_view without_typographic_quotes(std::string_view value,
+                                            bool& stripped) {
+  for (const std::string_view quote : kTypographicQuotes) {
+    if (value.starts_with(quote)) {
+      value.remove_prefix(quote.size());
+      stripped = true;
+    }
+    if (value.ends_with(quote)) {
+      value.remove_suffix(quote.size());
+      stripped = true;
+    }
+  }
+  return value;
+}
+
+// Line `line` of the configuration at `path` (counted from 1) as a key of
+// the printer's and a value that is not a TOML string, if it is one.
+std::optional<UnquotedValue> unquoted_value_at(const std::string& path,
+                                               std::size_t line) {
+  const Result<std::string> text = read_file(path, kMaxConfigBytes);
+  if (!text || line == 0) return std::nullopt;
+  std::size_t start = 0;
+  for (std::size_t n = 1; n < line; ++n) {
+    start = text->find('\n', start);
+    if (start == std::string::npos) return std::nullopt;
+    ++start;
+  }
+  const std::string_view row =
+      std::string_view(*text).substr(start, text->find('\n', start) - start);
+  const std::size_t equals = row.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view key = trim_blanks(row.substr(0, equals));
+  const std::string_view name = key.substr(key.rfind('.') + 1);
+  if (name != "model" && name != "api_key" && name != "ip_addr")
+    return std::nullopt;
+  std::string_view value = trim_blanks(row.substr(equals + 1));
+  if (value.empty() || value.starts_with('"') || value.starts_with('\''))
+    return std::nullopt;
+  UnquotedValue found{std::string(key), "", false, name == "api_key"};
+  value = without_typographic_quotes(value, found.typographic);
+  // Without quotes, a comment ends the value.
+  if (!found.typographic)
+    value = trim_blanks(value.substr(0, value.find('#')));
+  if (!found.secret) found.value = std::string(value);
+  return found;
+}
+
 // True when `bytes`, the file that load sent, are a configuration that
 // holds an API key. A file larger than any configuration is not looked at.
 bool holds_api_key(std::string_view bytes) {
@@ -63,12 +128,18 @@ RunFacts gather_run_facts(const RunRecord& record) {
   facts.error = record.error;
   if (record.printer) {
     const Printer& printer = *record.printer;
-    facts.printer = ConfiguredPrinter{printer.ip_addr, !printer.api_key.empty(),
-                                      first_key_control(printer.api_key)};
+    facts.printer = ConfiguredPrinter{
+        printer.ip_addr, !printer.api_key.empty(),
+        first_key_control(printer.api_key), printer.model,
+        printer.api_key == kExampleApiKey};
     facts.config_mode = regular_file_mode(record.config_path);
-  } else if (record.error != nullptr && record.error->toml_failure() &&
-             record.upload_path) {
-    facts.upload_is_config = reads_as_config(*record.upload_path);
+  } else if (const TomlFailure* toml = record.error != nullptr
+                                           ? record.error->toml_failure()
+                                           : nullptr) {
+    if (record.upload_path)
+      facts.upload_is_config = reads_as_config(*record.upload_path);
+    if (toml->missing.empty())
+      facts.unquoted_value = unquoted_value_at(record.config_path, toml->line);
   }
   if (record.upload) {
     facts.upload = record.upload->measured;

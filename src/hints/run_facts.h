@@ -44,6 +44,18 @@ struct ConfiguredPrinter {
   std::string ip_addr;
   bool has_api_key = false;                 // the key is not empty
   std::optional<KeyControl> key_control{};  // the key's first such byte
+  std::string model = std::string(kAcceptedModel);
+  // The key is the example configuration's placeholder, copied unchanged.
+  bool key_is_placeholder = false;
+};
+
+// A line of the configuration, "KEY = VALUE", whose value is not a TOML
+// string: written without quotes, or in typographic ones.
+struct UnquotedValue {
+  std::string key;    // as written before "=", e.g. "api_key"
+  std::string value;  // without the typographic quotes; empty for api_key's
+  bool typographic = false;
+  bool secret = false;  // the value is the API key, which is never shown
 };
 
 // What a run did, as the hints need it.
@@ -54,6 +66,9 @@ struct RunFacts {
   std::optional<ConfiguredPrinter> printer;
   // The permission bits of the configuration, when it is a regular file.
   std::optional<std::uint32_t> config_mode;
+  // The line of a TOML syntax error, when it gives a key one of whose values
+  // is not a string.
+  std::optional<UnquotedValue> unquoted_value;
   bool output_above = false;  // as in RunRecord
   // What load's file is, where it was looked at (a file no larger than a
   // configuration may be): a configuration, and one that holds an API key.

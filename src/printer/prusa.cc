@@ -12,7 +12,6 @@
 namespace vandrel {
 namespace {
 
-constexpr std::string_view kModel = "prusa-mk4";
 constexpr std::string_view kPrinterPath = "/api/printer";
 constexpr std::string_view kStoragePath = "/api/v1/storage";
 // What the printer takes a stored file's bytes, and a request to print it,
@@ -30,7 +29,7 @@ std::string redirect_target(const HttpFailure& failure, const Url& request) {
 }  // namespace
 
 bool accept_model(const Config& config) {
-  return config.printer.model == kModel;
+  return config.printer.model == kAcceptedModel;
 }
 
 PrusaRequest& PrusaRequest::add_header(std::string name, std::string value) {

@@ -21,8 +21,11 @@
 
 namespace vandrel {
 
-// True when the configured model is exactly "prusa-mk4" (no case folding, no
-// trimming): the one printer whose API this is.
+// The one printer model whose API this is.
+inline constexpr std::string_view kAcceptedModel = "prusa-mk4";
+
+// True when the configured model is exactly kAcceptedModel (no case folding,
+// no trimming).
 bool accept_model(const Config& config);
 
 // The upload's own bound on the whole exchange, in place of the client's
