@@ -139,6 +139,7 @@ int real_main(int argc, const char* const* argv) {
     return 1;
   }
   const int exit_status = out.ok() ? 0 : report_output_failure(out.error());
+  record.output_failed = !out.ok();
   tell(record);
   return exit_status;
 }

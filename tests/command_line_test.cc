@@ -391,6 +391,22 @@ TEST(CliUsageError, ReportsOnStandardErrorWithStatus2) {
        "error: invalid value '-7e55044-10b1-426f-9247-bb680e5fe0c8' for "
        "'<FILE_ID>': invalid group count: expected 5, found 6\n",
        kPrintUsage},
+      // The name as the printer lists it: the tip gives the UUID alone.
+      {{"-p", kNoConfig, "print", "67e55044-10b1-426f-9247-bb680e5fe0c8.bgcode"},
+       "error: invalid value '67e55044-10b1-426f-9247-bb680e5fe0c8.bgcode' for "
+       "'<FILE_ID>': invalid character: expected an optional prefix of "
+       "`urn:uuid:` followed by [0-9a-fA-F-], found `.` at 37\n\n"
+       "  tip: a stored file is named by its UUID alone: "
+       "'67e55044-10b1-426f-9247-bb680e5fe0c8'\n",
+       kPrintUsage},
+      {{"-p", kNoConfig, "print",
+        "/usb/67E5504410B1426F9247BB680E5FE0C8.BGCODE"},
+       "error: invalid value '/usb/67E5504410B1426F9247BB680E5FE0C8.BGCODE' "
+       "for '<FILE_ID>': invalid character: expected an optional prefix of "
+       "`urn:uuid:` followed by [0-9a-fA-F-], found `/` at 1\n\n"
+       "  tip: a stored file is named by its UUID alone: "
+       "'67E5504410B1426F9247BB680E5FE0C8'\n",
+       kPrintUsage},
   };
   for (const auto& c : cases) {
     const RunResult result = run_vandrel(c.args);

@@ -244,7 +244,7 @@ TEST_F(LoadTest, RefusedModelDoesNotLookAtTheFile) {
 
 TEST_F(LoadTest, ProgressLineOnlyOnATerminalAndErasedAfterwards) {
   const std::string file =
-      dir_.write_file("big.bgcode", std::string(8 << 20, 'x'));
+      dir_.write_file("big.bgcode", "GCDE" + std::string((8 << 20) - 4, 'x'));
   Reply slow = Reply::text(201, "done", "text/plain");
   slow.delay = std::chrono::milliseconds(1500);
   printer_.set_default_reply(slow);

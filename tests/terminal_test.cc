@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,14 @@ int leading_percent(const std::string& line) {
   const std::size_t percent = line.find('%');
   const std::size_t space = line.rfind(' ', percent);
   return std::atoi(line.c_str() + (space == std::string::npos ? 0 : space + 1));
+}
+
+// `text` with each upload's new name as "<uuid>", which differs from run to
+// run.
+std::string without_uuids(std::string text) {
+  static const std::regex uuid(
+      "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  return std::regex_replace(text, uuid, "<uuid>");
 }
 
 // `text` with curl's "after 12 ms" of a failed connection left out, which
@@ -171,7 +180,8 @@ class TerminalHints : public TerminalRun {
         << c.what << ": " << on_pipe.err;
     std::string hints;
     for (const std::string& hint : c.hints) hints += hint + "\n";
-    EXPECT_EQ(without_timings(on_tty.err), without_timings(on_pipe.err) + hints)
+    EXPECT_EQ(without_uuids(without_timings(on_tty.err)),
+              without_uuids(without_timings(on_pipe.err) + hints))
         << c.what;
     EXPECT_EQ(on_tty.status, on_pipe.status) << c.what;
     // Standard output does not change, but for the upload's new name.
@@ -268,7 +278,7 @@ TEST_F(TerminalHints, WrappedToTheTerminalsWidth) {
 }
 
 TEST_F(TerminalHints, StoredButNotPrinted) {
-  const std::string file = dir_.write_file("part.bgcode", "G28\n");
+  const std::string file = dir_.write_file("part.bgcode", "GCDE G28\n");
   printer_.on("PUT", "*", Reply::text(201, "stored"));
   printer_.on("POST", "*", Reply::text(409, "409: Conflict"));
   check({"print refused after the upload",
@@ -475,7 +485,8 @@ TEST_F(TerminalHints, AConfigurationUploaded) {
           "and give load the file to print"},
          false,
          config});
-  // A file larger than a configuration may be is not looked at.
+  // A file larger than a configuration may be is not looked at for a key;
+  // that it is no print file is told all the same.
   const std::string large =
       dir_.write_file("large.toml",
                       "[printer]\nmodel = \"prusa-mk4\"\napi_key = \"k\"\n"
@@ -484,7 +495,10 @@ TEST_F(TerminalHints, AConfigurationUploaded) {
   check({"load of a large configuration",
          printer_.address(),
          {"load", large},
-         {},
+         {"hint: " + large +
+          " is not binary G-code (it does not begin with GCDE), and the "
+          "printer stores it as <uuid>.bgcode all the same: it may not print "
+          "it; give load the binary G-code (.bgcode) that the slicer exports"},
          false,
          config});
 }
@@ -818,7 +832,7 @@ class TerminalProgressLine : public TerminalRun {
                  RunOptions options) {
     const std::string config = dir_.write_config("key-123", printer.address());
     const std::string file =
-        dir_.write_file("part.bgcode", std::string(size, 'G'));
+        dir_.write_file("part.bgcode", "GCDE" + std::string(size - 4, 'G'));
     return run_vandrel({"-p", config, "load", file}, options);
   }
 };

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace vandrel {
 namespace {
 
@@ -21,14 +23,27 @@ void add_help_option(CommandSpec& command) {
 
 }  // namespace
 
-tl::expected<Value, std::string> convert_text(std::string_view text) {
+tl::expected<Value, Refusal> convert_text(std::string_view text) {
   return Value(std::string(text));
 }
 
-tl::expected<Value, std::string> convert_uuid(std::string_view text) {
+tl::expected<Value, Refusal> convert_uuid(std::string_view text) {
   auto uuid = parse_uuid(text);
-  if (!uuid) return tl::unexpected(std::move(uuid.error()));
-  return Value(*uuid);
+  if (uuid) return Value(*uuid);
+  Refusal refusal{std::move(uuid.error())};
+  // The name of the stored file, as the printer lists it, or its path.
+  std::string_view name = text.substr(text.find_last_of('/') + 1);
+  constexpr std::string_view kExtension = ".bgcode";
+  if (name.size() > kExtension.size() &&
+      equals_ignoring_ascii_case(name.substr(name.size() - kExtension.size()),
+                                 kExtension)) {
+    name.remove_suffix(kExtension.size());
+    if (parse_uuid(name)) {
+      refusal.tips.push_back("a stored file is named by its UUID alone: '" +
+                             std::string(name) + "'");
+    }
+  }
+  return tl::unexpected(std::move(refusal));
 }
 
 CommandSpec with_help(CommandSpec root) {

@@ -18,14 +18,21 @@ namespace vandrel {
 // text.
 using Value = std::variant<bool, std::string, Uuid>;
 
-// Converts the text of a value. On failure returns the reason, which the usage
-// error shows after "invalid value '<text>' for '<NAME>': ".
-using Converter = tl::expected<Value, std::string> (*)(std::string_view text);
+// Why a value's text was refused: the reason, which the usage error shows
+// after "invalid value '<text>' for '<NAME>': ", and tips on what to give.
+struct Refusal {
+  std::string reason;
+  std::vector<std::string> tips{};
+};
+
+// Converts the text of a value, or says why it is refused.
+using Converter = tl::expected<Value, Refusal> (*)(std::string_view text);
 
 // Takes any text unchanged.
-tl::expected<Value, std::string> convert_text(std::string_view text);
-// Takes a UUID in one of the forms of parse_uuid, or its reason for refusing.
-tl::expected<Value, std::string> convert_uuid(std::string_view text);
+tl::expected<Value, Refusal> convert_text(std::string_view text);
+// Takes a UUID in one of the forms of parse_uuid, or its reason for refusing;
+// a stored file's name ("UUID.bgcode") gets a tip with the UUID alone.
+tl::expected<Value, Refusal> convert_uuid(std::string_view text);
 
 struct OptionSpec {
   enum class Kind { kValue, kFlag, kHelp };

@@ -52,9 +52,10 @@ class Matcher {
   UsageError unexpected_option(std::string_view shown, std::string_view arg,
                                bool is_long) const;
   UsageError invalid_value(std::string_view text, const std::string& display,
-                           const std::string& reason) const {
+                           Refusal refusal) const {
     return error("invalid value " + quoted(text) + " for " + quoted(display) +
-                 ": " + reason);
+                     ": " + refusal.reason,
+                 std::move(refusal.tips));
   }
 
   const CommandSpec& command() const { return *path_.back(); }
@@ -184,7 +185,8 @@ std::optional<ParseOutcome> Matcher::option_value(
   }
   auto converted = option.convert(text);
   if (!converted) {
-    return invalid_value(text, option_display(option), converted.error());
+    return invalid_value(text, option_display(option),
+                         std::move(converted.error()));
   }
   matches().insert(option.id, std::move(*converted));
   return std::nullopt;
@@ -209,7 +211,7 @@ std::optional<ParseOutcome> Matcher::value(std::string_view arg) {
   auto converted = positional.convert(arg);
   if (!converted) {
     return invalid_value(arg, positional_display(positional),
-                         converted.error());
+                         std::move(converted.error()));
   }
   matches().insert(positional.id, std::move(*converted));
   ++positionals_taken_;

@@ -27,8 +27,35 @@ using Hint = std::optional<std::string>;
 // A reason phrase longer than this is cut: it is the printer's text.
 constexpr std::size_t kLongestReason = 40;
 
+// `path` in $'...', which bash, zsh and ksh read back as the same bytes: each
+// byte of a character that a terminal would act on, or that is not UTF-8, as
+// \xHH; a quote and a backslash escaped; everything else as it is.
+std::string ansi_c_quoted(std::string_view path) {
+  std::string quoted = "$'";
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t length =
+        std::max<std::size_t>(1, utf8_sequence_length(path, at));
+    const std::string_view character = path.substr(at, length);
+    at += length;
+    if (character == "'" || character == "\\") {
+      quoted += "\\" + std::string(character);
+    } else if (escape_controls(character) == character) {
+      quoted += character;
+    } else {
+      for (const char byte : character) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x",
+                      static_cast<unsigned char>(byte));
+        quoted += escape;
+      }
+    }
+  }
+  return quoted + "'";
+}
+
 // `path` as a shell word, quoted when it holds more than the characters that
-// a shell takes as they are.
+// a shell takes as they are: in single quotes, or in $'...' when it holds
+// what a terminal would act on, which single quotes would show as it is.
 std::string shell_word(std::string_view path) {
   const bool plain =
       !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
@@ -36,6 +63,7 @@ std::string shell_word(std::string_view path) {
                std::string_view("_-./,:+=@%").find(c) != std::string_view::npos;
       });
   if (plain) return std::string(path);
+  if (escape_controls(path) != path) return ansi_c_quoted(path);
   std::string quoted = "'";
   for (const char c : path) {
     if (c == '\'') {
@@ -44,7 +72,7 @@ std::string shell_word(std::string_view path) {
       quoted += c;
     }
   }
-  return shown(quoted + "'");
+  return quoted + "'";
 }
 
 bool refused_key(const PrinterExchange& exchange) {
@@ -601,6 +629,10 @@ Hint file_failed(const Evidence& evidence) {
   }
   if (!evidence.facts.upload_path) return std::nullopt;
   const std::string path = shown(*evidence.facts.upload_path);
+  if (os_error == ENOENT && *evidence.facts.upload_path == "-") {
+    return "there is no file named - here: load takes a path, and standard "
+           "input is the file /dev/stdin (load /dev/stdin < part.bgcode)";
+  }
   if (os_error == ENOENT) return "there is no file to upload at " + path;
   return "the file that failed is the file to upload, " + path;
 }
@@ -670,6 +702,38 @@ Hint toml_failure(const Evidence& evidence) {
   return where + "this is where the TOML reader stopped";
 }
 
+// A stored upload that is not binary G-code: the printer keeps it under the
+// ".bgcode" name that every upload gets, and may not print it.
+Hint not_binary_gcode(const Evidence& evidence) {
+  const RunFacts& facts = evidence.facts;
+  const PrinterExchange* upload = evidence.upload;
+  if (!facts.upload_not_binary_gcode || facts.upload_holds_key ||
+      !facts.upload_path ||
+      !facts.upload_name || upload == nullptr || !upload->status ||
+      *upload->status / 100 != 2)
+    return std::nullopt;
+  return shown(*facts.upload_path) +
+         " is not binary G-code (it does not begin with GCDE), and the printer "
+         "stores it as " +
+         *facts.upload_name +
+         ".bgcode all the same: it may not print it; give load the binary "
+         "G-code (.bgcode) that the slicer exports";
+}
+
+// Standard output could not take the name of a stored upload: it is told
+// here, where a person still sees it.
+Hint name_not_written(const Evidence& evidence) {
+  const RunFacts& facts = evidence.facts;
+  const PrinterExchange* upload = evidence.upload;
+  if (!facts.output_failed || !facts.upload_name || upload == nullptr ||
+      !upload->status || *upload->status / 100 != 2)
+    return std::nullopt;
+  return "standard output could not take the name that the file is stored "
+         "under: it is " +
+         *facts.upload_name + " (the file " + *facts.upload_name +
+         ".bgcode on the printer)";
+}
+
 Hint key_readable_by_others(const Evidence& evidence) {
   const RunFacts& facts = evidence.facts;
   if (!facts.printer || !facts.printer->has_api_key || !facts.config_mode ||
@@ -687,14 +751,31 @@ Hint key_readable_by_others(const Evidence& evidence) {
 // permissions.
 using Rule = Hint (*)(const Evidence&);
 constexpr Rule kRules[] = {
-    key_refused,        refused_after_redirect, unsendable_key,
-    key_is_placeholder, address_shape,          through_proxy,
-    connection_fault,   redirect_fault,         status_reply,
-    report_shape,       storage_api_missing,    not_found_advice,
-    file_not_stored,    no_usb_storage,         upload_conflict,
-    print_not_started,  storages_unavailable,   file_failed,
-    files_swapped,      toml_failure,           model_refused,
-    config_uploaded,    key_readable_by_others,
+    key_refused,
+    refused_after_redirect,
+    unsendable_key,
+    key_is_placeholder,
+    address_shape,
+    through_proxy,
+    connection_fault,
+    redirect_fault,
+    status_reply,
+    report_shape,
+    storage_api_missing,
+    not_found_advice,
+    file_not_stored,
+    no_usb_storage,
+    upload_conflict,
+    print_not_started,
+    name_not_written,
+    not_binary_gcode,
+    storages_unavailable,
+    file_failed,
+    files_swapped,
+    toml_failure,
+    model_refused,
+    config_uploaded,
+    key_readable_by_others,
 };
 
 }  // namespace

@@ -81,6 +81,12 @@ struct Case {
   std::optional<UnquotedValue> unquoted{};
   std::string model = "prusa-mk4";
   bool key_placeholder = false;
+  // load's file as given, the name it went under, whether it is not binary
+  // G-code, and whether standard output failed.
+  std::string upload_path = "part.bgcode";
+  std::optional<std::string> upload_name{};
+  bool not_binary = false;
+  bool output_failed = false;
   std::vector<std::string> hints{};
   // Standard output on the terminal of the hints.
   bool output_above = true;
@@ -93,7 +99,10 @@ struct Case {
 std::vector<std::string> hints_of(const Case& c) {
   RunFacts facts;
   facts.config_path = c.config_path;
-  if (c.load) facts.upload_path = "part.bgcode";
+  if (c.load) facts.upload_path = c.upload_path;
+  facts.upload_name = c.upload_name;
+  facts.upload_not_binary_gcode = c.not_binary;
+  facts.output_failed = c.output_failed;
   if (c.configured) {
     facts.printer = ConfiguredPrinter{c.ip_addr, true, c.key_control, c.model,
                                       c.key_placeholder};
@@ -437,6 +446,56 @@ TEST(HintsTest, TheConfigurationAsWritten) {
                  "hint: api_key in printer.toml is the example "
                  "configuration's placeholder: write the printer's API key "
                  "there, as its network settings show it"}});
+  check(cases);
+}
+
+// load's file: standard input named "-", a file that is no binary G-code,
+// and the name of a stored file that standard output could not take.
+TEST(HintsTest, TheFileToUploadAndItsName) {
+  const std::string name = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35";
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "load -",
+       .error = file_error(ENOENT),
+       .load = true,
+       .upload_path = "-",
+       .hints = {"hint: there is no file named - here: load takes a path, and "
+                 "standard input is the file /dev/stdin (load /dev/stdin < "
+                 "part.bgcode)"}});
+  cases.push_back(
+      {.what = "plain G-code",
+       .exchanges = {kUploadStored},
+       .load = true,
+       .upload_path = "part.gcode",
+       .upload_name = name,
+       .not_binary = true,
+       .hints = {"hint: part.gcode is not binary G-code (it does not begin "
+                 "with GCDE), and the printer stores it as " +
+                 name +
+                 ".bgcode all the same: it may not print it; give load the "
+                 "binary G-code (.bgcode) that the slicer exports"}});
+  // Not stored: nothing is said of what the printer keeps.
+  cases.push_back(
+      {.what = "plain G-code refused",
+       .exchanges = {reply(HttpMethod::kPut, "/u", 409, "Conflict")},
+       .load = true,
+       .upload_name = name,
+       .not_binary = true,
+       .hints = {"hint: the printer did not store the file (409 Conflict): "
+                 "the name printed above is not on the printer",
+                 "hint: each upload goes under a new name, so this 409 is not "
+                 "about the name: the printer may still be finishing an "
+                 "earlier upload (one cut short, say); try again in a few "
+                 "seconds"}});
+  cases.push_back(
+      {.what = "standard output full",
+       .exchanges = {kUploadStored},
+       .load = true,
+       .upload_name = name,
+       .output_failed = true,
+       .hints = {"hint: standard output could not take the name that the file "
+                 "is stored under: it is " +
+                 name + " (the file " + name + ".bgcode on the printer)"}});
   check(cases);
 }
 
@@ -1019,6 +1078,25 @@ TEST(HintsTest, AKeyThatOthersCanRead) {
             std::vector<std::string>{
                 "hint: my printer's.toml holds the API key, and other users "
                 "can read it (mode 666): chmod 600 'my printer'\\''s.toml'"});
+  // A path with what a terminal acts on goes in $'...', whose escapes the
+  // shell reads; the rest of the hint shows it escaped.
+  const struct {
+    const char* path;
+    const char* word;
+  } controls[] = {
+      {"a\nb.toml", "$'a\\x0ab.toml'"},
+      {"it's \x1b[2J.toml", "$'it\\'s \\x1b[2J.toml'"},
+      {"back\\slash\t\xff\xc3\xa9.toml",
+       "$'back\\\\slash\\x09\\xff\xc3\xa9.toml'"},
+      {"\xe2\x80\xae.toml", "$'\\xe2\\x80\\xae.toml'"},
+  };
+  for (const auto& c : controls) {
+    facts.config_path = c.path;
+    const std::vector<std::string> hints = hints_for(facts);
+    ASSERT_EQ(hints.size(), 1u) << c.path;
+    EXPECT_TRUE(hints[0].ends_with(std::string("chmod 600 ") + c.word))
+        << hints[0];
+  }
 }
 
 }  // namespace

@@ -106,6 +106,16 @@ std::optional<UnquotedValue> unquoted_value_at(const std::string& path,
   return found;
 }
 
+// True when `file` begins with the magic bytes of binary G-code, the format
+// that the printer prints from files named ".bgcode".
+bool begins_as_binary_gcode(const FileContent& file) {
+  constexpr std::string_view kMagic = "GCDE";
+  if (file.size() < kMagic.size()) return false;
+  char head[kMagic.size()];
+  file.copy(0, head);
+  return std::string_view(head, sizeof head) == kMagic;
+}
+
 // True when `bytes`, the file that load sent, are a configuration that
 // holds an API key. A file larger than any configuration is not looked at.
 bool holds_api_key(std::string_view bytes) {
@@ -141,12 +151,16 @@ RunFacts gather_run_facts(const RunRecord& record) {
     if (toml->missing.empty())
       facts.unquoted_value = unquoted_value_at(record.config_path, toml->line);
   }
+  facts.output_failed = record.output_failed;
   if (record.upload) {
-    facts.upload = record.upload->measured;
-    if (record.upload->file) {
+    const UploadReport& upload = *record.upload;
+    facts.upload = upload.measured;
+    if (upload.name) facts.upload_name = to_string(*upload.name);
+    if (upload.file) {
       if (const std::optional<std::string_view> bytes =
-              record.upload->file->in_memory())
+              upload.file->in_memory())
         facts.upload_holds_key = holds_api_key(*bytes);
+      facts.upload_not_binary_gcode = !begins_as_binary_gcode(*upload.file);
     }
   }
   return facts;

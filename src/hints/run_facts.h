@@ -30,6 +30,7 @@ struct RunRecord {
   std::optional<UploadReport> upload;      // what load did
   std::vector<Storage> storages;           // as info listed them
   const Error* error = nullptr;            // the run's Error, if it failed
+  bool output_failed = false;  // standard output could not be written
 };
 
 // A byte of the key that no request header can carry (a line feed, another
@@ -74,6 +75,11 @@ struct RunFacts {
   // configuration may be): a configuration, and one that holds an API key.
   bool upload_is_config = false;
   bool upload_holds_key = false;
+  // The name that load sent the file under (the UUID's text), once made, and
+  // whether the file is not binary G-code (it does not begin with "GCDE").
+  std::optional<std::string> upload_name;
+  bool upload_not_binary_gcode = false;
+  bool output_failed = false;  // standard output could not be written
   std::vector<PrinterExchange> exchanges;  // every request, in order
   UploadMeasure upload;  // how load's upload went, as measured while it ran
   std::vector<Storage> storages;  // as info listed them
