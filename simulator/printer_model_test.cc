@@ -389,7 +389,9 @@ TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
   ASSERT_TRUE(start.body);
   start.body("G28\n");
   start.body("G1 Z5\n");
-  EXPECT_EQ(files(), std::vector<std::string>{".upload.part"});
+  const std::vector<std::string> writing = files();
+  ASSERT_EQ(writing.size(), 1u);
+  EXPECT_TRUE(writing[0].starts_with(".upload-")) << writing[0];
   const HttpReply created = model().answer(sent, t0_);
   EXPECT_EQ(created.status, 201);
   EXPECT_NE(created.body.find("\"size\":10,"), std::string::npos)

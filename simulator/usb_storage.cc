@@ -1,5 +1,5 @@
 // UsbStorage: std::filesystem with error codes only, so that nothing throws;
-// a file is written under a hidden name and renamed into place.
+// a file is written under a hidden name of its own and renamed into place.
 #include "usb_storage.h"
 
 #include <fcntl.h>
@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <utility>
 
 namespace vandrel::sim {
@@ -16,7 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPartName = ".upload.part";
+// A part file's name: the prefix, 16 random hex digits, the suffix. Names
+// that begin with "." are no file names of the printer's, so no upload can
+// take one.
+constexpr std::string_view kPartPrefix = ".upload-";
+constexpr std::string_view kPartSuffix = ".part";
+// How many random names a part file tries before it gives up; only a folder
+// that is full of part files, or that refuses every name, uses them up.
+constexpr int kPartNameTries = 100;
 
 std::string failure(std::string_view step, const fs::path& path,
                     const std::error_code& error) {
@@ -67,7 +76,7 @@ bool UsbStorage::contains(std::string_view name) const {
 }
 
 PartFile UsbStorage::begin_file(std::string_view name) {
-  return PartFile(folder_ / kPartName, folder_ / name, std::string(name));
+  return PartFile(folder_, folder_ / name, std::string(name));
 }
 
 tl::expected<StoredFile, std::string> UsbStorage::store(
@@ -77,11 +86,20 @@ tl::expected<StoredFile, std::string> UsbStorage::store(
   return file.commit();
 }
 
-PartFile::PartFile(fs::path part, fs::path target, std::string name)
-    : part_(std::move(part)),
-      target_(std::move(target)),
-      name_(std::move(name)) {
-  fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+PartFile::PartFile(const fs::path& folder, fs::path target, std::string name)
+    : target_(std::move(target)), name_(std::move(name)) {
+  // O_EXCL makes the name this upload's alone, whoever else writes to the
+  // folder: other uploads, other simulators on the same folder.
+  thread_local std::mt19937_64 random_names(std::random_device{}());
+  for (int tries = 0; fd_ < 0 && tries < kPartNameTries; ++tries) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx",
+                  static_cast<unsigned long long>(random_names()));
+    part_ =
+        folder / (std::string(kPartPrefix) + digits + std::string(kPartSuffix));
+    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   if (fd_ < 0) error_ = os_failure("cannot write", part_);
 }
 

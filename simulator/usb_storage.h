@@ -20,8 +20,10 @@ struct StoredFile {
 };
 
 // A file being written to the storage as its bytes arrive: under a hidden
-// name until commit() puts it in place, so that no reader sees it half
-// written, and removed if it never is. One at a time per storage.
+// name of its own (".upload-" and random digits) until commit() puts it in
+// place, so that no reader sees it half written, and removed if it never is.
+// Any number may be written at once, also by several simulators that share
+// the folder.
 class PartFile {
  public:
   PartFile(PartFile&& other) noexcept;
@@ -40,7 +42,8 @@ class PartFile {
 
  private:
   friend class UsbStorage;
-  PartFile(std::filesystem::path part, std::filesystem::path target,
+  // Creates a part file of a name that nobody else has in `folder`.
+  PartFile(const std::filesystem::path& folder, std::filesystem::path target,
            std::string name);
 
   std::filesystem::path part_;

@@ -81,6 +81,20 @@ std::string read_file(const fs::path& path) {
   return content.str();
 }
 
+// True once `folder` holds the part file of an upload under way.
+bool has_part_file(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(".upload-")) return true;
+  return false;
+}
+
+// Waits up to ten seconds for an upload's head to take its part file.
+bool wait_for_part_file(const std::string& folder) {
+  for (int i = 0; i < 1000 && !has_part_file(folder); ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  return has_part_file(folder);
+}
+
 TEST(Simulator, ServesTheStatusChunkedOnAKeptAliveConnection) {
   SimulatorProcess sim({"--api-key", "key"});
   EXPECT_EQ(sim.address_line(),
@@ -180,9 +194,7 @@ TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
   first.send_bytes(upload.substr(0, upload.size() - 4));
   // The first upload's head has to reach the simulator before the second:
   // then its file is open, under a hidden name until it is complete.
-  for (int i = 0; i < 500 && !fs::exists(dir.path() + "/.upload.part"); ++i)
-    std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part"));
+  ASSERT_TRUE(wait_for_part_file(dir.path()));
   // The second is refused as soon as its head is there, before its body; the
   // body it sends then is read away before the connection closes.
   RawClient second(sim.port());
@@ -245,10 +257,7 @@ TEST(Simulator, FreesTheUploadSlotOfAClientThatWentAway) {
       const std::string upload = put("left.gcode", std::string(4096, 'G'));
       left.send_bytes(upload.substr(0, upload.size() - 1000));
       // Its head reached the simulator and took the slot: its file is open.
-      for (int i = 0; i < 1000 && !fs::exists(dir.path() + "/.upload.part");
-           ++i)
-        std::this_thread::sleep_for(milliseconds(10));
-      ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part")) << c.how;
+      ASSERT_TRUE(wait_for_part_file(dir.path())) << c.how;
       c.go_away(left);
     }
     const std::string name = std::string(c.how) + ".gcode";
@@ -258,6 +267,41 @@ TEST(Simulator, FreesTheUploadSlotOfAClientThatWentAway) {
   }
   EXPECT_EQ(files_in(dir.path()),
             (std::vector<std::string>{"close.gcode", "reset.gcode"}));
+}
+
+// Two simulators on one storage folder, each taking uploads of its own at
+// the same time, in rounds: every stored file holds what its upload sent.
+TEST(Simulator, SimulatorsSharingAFolderKeepTheirUploadsApart) {
+  TempDir dir;
+  SimulatorProcess one({"--api-key", "key", "--storage-dir", dir.path()});
+  SimulatorProcess two({"--api-key", "key", "--storage-dir", dir.path()});
+  const SimulatorProcess* sims[] = {&one, &two};
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string replies[2];
+    std::thread uploads[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string name =
+          "r" + std::to_string(round) + "s" + std::to_string(k) + ".gcode";
+      uploads[k] = std::thread([&, k, name] {
+        replies[k] = round_trip(
+            *sims[k], put(name, std::string(std::size_t{8} << 20,
+                                            static_cast<char>('a' + k))));
+      });
+    }
+    for (auto& upload : uploads) upload.join();
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_TRUE(replies[k].starts_with("HTTP/1.1 201 Created\r\n"))
+          << round << " " << k << ": " << replies[k];
+      const std::string name =
+          "r" + std::to_string(round) + "s" + std::to_string(k) + ".gcode";
+      // Compared as a whole, so that a failure does not print 8 MiB.
+      EXPECT_TRUE(read_file(fs::path(dir.path()) / name) ==
+                  std::string(std::size_t{8} << 20, static_cast<char>('a' + k)))
+          << name;
+    }
+  }
+  EXPECT_EQ(files_in(dir.path()).size(), 2u * kRounds);
 }
 
 // vandrel interrupted mid-body: the simulator is stopped while vandrel sends,
