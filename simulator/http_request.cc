@@ -158,6 +158,15 @@ ReadEnd RequestReader::read(HttpRequest& request, const HeadCallback& on_head) {
 
 ReadEnd RequestReader::read_body(HttpRequest& request, BodyConsumer consumer) {
   BodySink sink(request, limits_.keep_body_bytes, std::move(consumer));
+  // The stall watch covers this body alone; the next head is bounded by the
+  // idle time-out again.
+  struct StallWatch {
+    RequestReader& reader;
+    ~StallWatch() { reader.watch_stall_ = false; }
+  } watch{*this};
+  watch_stall_ = limits_.stall_timeout.count() > 0;
+  span_end_ = Clock::now() + limits_.stall_timeout;
+  span_bytes_ = 0;
   const auto codings = request.header_values("Transfer-Encoding");
   if (!codings.empty()) {
     const auto elements = list_elements(codings.back());
@@ -272,22 +281,40 @@ std::optional<ReadEnd> RequestReader::fill() {
     buffer_.erase(0, start_);
     start_ = 0;
   }
-  const int timeout = limits_.idle_timeout.count() > 0
-                          ? static_cast<int>(limits_.idle_timeout.count())
-                          : -1;
   for (;;) {
+    const auto wait = wait_time();
+    if (const auto* end = std::get_if<ReadEnd>(&wait)) return *end;
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    const int ready = poll(fds, 2, std::get<int>(wait));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || fds[1].revents != 0) return ReadEnd::kStopping;
+    // The end of a span is judged by wait_time().
+    if (ready == 0 && watch_stall_) continue;
     if (ready == 0) return ReadEnd::kIdle;
     char chunk[64 * 1024];
     const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return ReadEnd::kClosed;
     buffer_.append(chunk, static_cast<std::size_t>(got));
+    span_bytes_ += static_cast<std::size_t>(got);
     return std::nullopt;
   }
+}
+
+std::variant<int, ReadEnd> RequestReader::wait_time() {
+  if (!watch_stall_) {
+    return limits_.idle_timeout.count() > 0
+               ? static_cast<int>(limits_.idle_timeout.count())
+               : -1;
+  }
+  const auto now = Clock::now();
+  if (now >= span_end_) {
+    if (span_bytes_ < limits_.stall_bytes) return ReadEnd::kStalled;
+    span_end_ = now + limits_.stall_timeout;
+    span_bytes_ = 0;
+  }
+  return static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(span_end_ - now).count());
 }
 
 }  // namespace vandrel::sim

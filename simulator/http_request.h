@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vandrel::sim {
@@ -65,6 +66,7 @@ enum class ReadEnd {
   kBad,       // not HTTP/1.x: the server answers 400
   kTooLarge,  // a head line or a chunk line past the limit: 431
   kIdle,      // silent past the idle time-out
+  kStalled,   // a body that brought too little within the stall time-out
   kStopping,  // the stop descriptor became readable
 };
 
@@ -79,6 +81,11 @@ struct RequestLimits {
   std::size_t keep_body_bytes = std::size_t{1} << 20;  // HttpRequest::body
   std::size_t max_head_bytes = 64 * 1024;
   std::chrono::milliseconds idle_timeout{0};  // zero: none
+  // A body that brings fewer than `stall_bytes` bytes within a span of
+  // `stall_timeout` ends the read with kStalled, a silent one and a dripping
+  // one alike. Zero: the idle time-out bounds a body as it bounds a head.
+  std::chrono::milliseconds stall_timeout{0};
+  std::size_t stall_bytes = 1;
 };
 
 // Reads requests from the non-blocking socket `fd`, keeping what the client
@@ -103,6 +110,9 @@ class RequestReader {
   ReadEnd truncated(HttpRequest& request, ReadEnd end);
   std::optional<ReadEnd> read_line(std::string& line, bool at_start);
   std::optional<ReadEnd> fill();
+  // The poll time-out of fill() in milliseconds (-1: none), or kStalled when
+  // the body's span is over with too few bytes.
+  std::variant<int, ReadEnd> wait_time();
 
   int fd_;
   int stop_fd_;
@@ -111,6 +121,11 @@ class RequestReader {
   std::size_t start_ = 0;  // the bytes before it are consumed
   bool started_ = false;   // the current request's first byte has arrived
   std::chrono::steady_clock::time_point started_at_;
+  // While a body is read under RequestLimits::stall_timeout: the end of the
+  // current span and the bytes received in it.
+  bool watch_stall_ = false;
+  std::chrono::steady_clock::time_point span_end_;
+  std::size_t span_bytes_ = 0;
 };
 
 }  // namespace vandrel::sim

@@ -99,6 +99,15 @@ struct HttpServerOptions {
   // gets `idle_reply` and is closed; zero: no limit.
   std::chrono::milliseconds idle_timeout{0};
   std::string idle_reply;
+  // Nonzero: a request body is bounded by this instead of `idle_timeout`: a
+  // body that brings fewer than `body_stall_bytes` within a span of it gets
+  // `idle_reply` and its connection is closed, which releases its request
+  // scope (HeadDecision::scope).
+  std::chrono::milliseconds body_stall_timeout{0};
+  std::size_t body_stall_bytes = 1;
+  // Nonzero: a connection that comes while this many are open gets 503 and
+  // is closed at once, without a thread of its own.
+  std::size_t max_connections = 0;
   // A request head longer than this gets 431 and the connection is closed.
   std::size_t max_head_bytes = 64 * 1024;
   // Starts the thread that serves a connection; throws std::system_error when
@@ -147,6 +156,8 @@ class HttpServer {
   // stopping or reached `deadline` (false).
   bool wait_for_client(std::chrono::steady_clock::time_point deadline);
   void accept_loop();
+  // Answers the connection `fd` with 503 and closes it.
+  void refuse(int fd);
   void serve(Connection& connection);
 
   HttpServerOptions options_;

@@ -19,13 +19,13 @@ tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
   server_options.keep_body_bytes = 0;
   server_options.lifetime = std::chrono::milliseconds(0);
   server_options.idle_timeout = settings.idle_timeout;
-  const auto idle_seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(settings.idle_timeout);
-  server_options.idle_reply = reply_bytes(
-      HttpReply::error(408, "No request came within " +
-                                std::to_string(idle_seconds.count()) +
-                                " seconds."),
-      /*keep_open=*/false);
+  server_options.body_stall_timeout = settings.stalled_body_timeout;
+  server_options.body_stall_bytes = kStalledBodyBytes;
+  server_options.max_connections = settings.max_connections;
+  // The same for a silent head and a stalled body.
+  server_options.idle_reply =
+      reply_bytes(HttpReply::error(408, "Request timeout"),
+                  /*keep_open=*/false);
 
   auto* raw = simulator.get();
   auto server = HttpServer::start(

@@ -1,17 +1,21 @@
 // The built vandrel-printer-sim from the outside: started as a child process
 // on a kernel-picked loopback port, talked to over raw sockets, and stopped
 // by a signal.
+#include "simulator.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +33,11 @@ using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
 constexpr const char* kName = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
+
+// A connection that the simulator has no room for.
+constexpr std::string_view kNoRoom =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
+    "Content-Length: 20\r\nConnection: close\r\n\r\nToo many connections";
 
 // `body` in chunks of 256 bytes, as the simulator sends JSON.
 std::string chunked(std::string_view body) {
@@ -361,9 +370,7 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   second.send_bytes(status);
   EXPECT_TRUE(second.read_until(last_chunk).ends_with(last_chunk));
   // Both connections stay open, each with its thread.
-  EXPECT_EQ(RawClient(sim.port()).read_until(),
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-            "Connection: close\r\n\r\n");
+  EXPECT_EQ(RawClient(sim.port()).read_until(), kNoRoom);
   // The thread of a connection that ends is free for the next one, once it
   // has seen the end.
   first.close_connection();
@@ -377,9 +384,9 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   EXPECT_EQ(sim.standard_error(), "");
 }
 
-// A field of /proc/PID/status in KiB, such as "VmRSS" (resident now) or
-// "VmHWM" (the most resident so far); -1 when it cannot be read.
-long status_kib(pid_t pid, std::string_view field) {
+// A field of /proc/PID/status, such as "Threads", or "VmRSS" (resident now)
+// and "VmHWM" (the most resident so far) in KiB; -1 when it cannot be read.
+long status_field(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with(std::string(field) + ":"))
@@ -388,13 +395,36 @@ long status_kib(pid_t pid, std::string_view field) {
   return -1;
 }
 
+// Clients that open connections and send nothing hold a thread each up to
+// the cap; past it a connection gets 503 at once and no thread.
+TEST(Simulator, RefusesConnectionsPastItsCapWithoutAThreadForEach) {
+  SimulatorProcess sim({"--api-key", "key"});
+  constexpr std::size_t kBeyond = 20;
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (std::size_t k = 0; k < sim::kMaxConnections; ++k)
+    held.push_back(std::make_unique<RawClient>(sim.port()));
+  for (std::size_t k = 0; k < kBeyond; ++k) {
+    EXPECT_EQ(RawClient(sim.port()).read_until(), kNoRoom) << k;
+  }
+  // Its main thread, the accept thread and one for each connection held.
+  EXPECT_LE(status_field(sim.pid(), "Threads"),
+            static_cast<long>(sim::kMaxConnections + 2));
+  held.pop_back();
+  std::string reply;
+  for (int i = 0; i < 500 && !reply.ends_with(kUsbStorage); ++i) {
+    if (i > 0) std::this_thread::sleep_for(milliseconds(10));
+    reply = round_trip(sim, get("/api/v1/storage", "Connection: close\r\n"));
+  }
+  EXPECT_TRUE(reply.ends_with(kUsbStorage)) << reply;
+}
+
 // Fifty uploads of 5 MiB at once: one runs at a time and the others are
 // refused, and none of them is held in memory, neither while it arrives nor
 // afterwards.
 TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
   SimulatorProcess sim({"--api-key", "key"});
   round_trip(sim, get("/api/printer", "Connection: close\r\n"));
-  const long resident_before = status_kib(sim.pid(), "VmRSS");
+  const long resident_before = status_field(sim.pid(), "VmRSS");
   ASSERT_GT(resident_before, 0);
 
   constexpr std::size_t kUploads = 50;
@@ -429,8 +459,8 @@ TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
   // a sanitizer build), less than five of the bodies, at its height and
   // afterwards.
   constexpr long kGrowthKib = 24 * 1024;
-  const long resident_after = status_kib(sim.pid(), "VmRSS");
-  const long resident_peak = status_kib(sim.pid(), "VmHWM");
+  const long resident_after = status_field(sim.pid(), "VmRSS");
+  const long resident_peak = status_field(sim.pid(), "VmHWM");
   EXPECT_LT(resident_after - resident_before, kGrowthKib)
       << resident_before << " KiB before, " << resident_after << " KiB after";
   EXPECT_LT(resident_peak - resident_before, kGrowthKib)
@@ -542,6 +572,39 @@ TEST(Simulator, LogsEachRequestWhenVerbose) {
             "vandrel-printer-sim: POST /api/v1/files/usb/none.bgcode 404\n");
 }
 
+// An upload that drips 10 bytes every 5 s holds the upload slot for the
+// stall time-out and no longer: it gets 408 after it, and the next upload is
+// stored.
+TEST(SimulatorSlow, FreesTheUploadSlotOfAStalledUploadAfter30Seconds) {
+  TempDir dir;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", dir.path()});
+  RawClient drip(sim.port());
+  const auto start = std::chrono::steady_clock::now();
+  const std::string upload = put("drip.gcode", std::string(1000, 'G'));
+  drip.send_bytes(upload.substr(0, upload.size() - 990));
+  ASSERT_TRUE(wait_for_part_file(dir.path()));
+  EXPECT_TRUE(round_trip(sim, put("early.gcode", "G28\n"))
+                  .starts_with("HTTP/1.1 409 Conflict\r\n"));
+  std::atomic<bool> answered{false};
+  std::thread dripping([&] {
+    while (!answered.load() && std::chrono::steady_clock::now() - start <
+                                   std::chrono::seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      drip.send_bytes(std::string(10, 'G'));
+    }
+  });
+  const std::string reply = drip.read_until("", milliseconds(45000));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  answered.store(true);
+  dripping.join();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << reply;
+  EXPECT_GE(waited, sim::kStalledBodyTimeout - milliseconds(100));
+  EXPECT_LT(waited, sim::kStalledBodyTimeout + std::chrono::seconds(5));
+  EXPECT_TRUE(round_trip(sim, put("next.gcode", "G28\n"))
+                  .starts_with("HTTP/1.1 201 Created\r\n"));
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"next.gcode"});
+}
+
 TEST(SimulatorSlow, AnswersASilentConnectionWith408AfterTenSeconds) {
   SimulatorProcess sim({"--api-key", "key"});
   RawClient client(sim.port());
@@ -551,8 +614,8 @@ TEST(SimulatorSlow, AnswersASilentConnectionWith408AfterTenSeconds) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(reply,
             "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 57\r\nConnection: close\r\n\r\n"
-            "408: Request Timeout\n\nNo request came within 10 seconds.\n");
+            "Content-Length: 38\r\nConnection: close\r\n\r\n"
+            "408: Request Timeout\n\nRequest timeout\n");
   EXPECT_GE(waited, milliseconds(9900));
   EXPECT_LT(waited, milliseconds(12000));
 }
