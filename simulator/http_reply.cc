@@ -26,13 +26,11 @@ HttpReply HttpReply::json(int status, std::string body) {
   return reply;
 }
 
-HttpReply HttpReply::error(int status, std::string_view message) {
+HttpReply HttpReply::message(int status, std::string_view text) {
   HttpReply reply;
   reply.status = status;
   reply.content_type = "text/plain";
-  reply.body = std::to_string(status) + ": " +
-               std::string(reason_phrase(status)) + "\n\n" +
-               std::string(message) + "\n";
+  reply.body = std::string(text);
   return reply;
 }
 
@@ -74,6 +72,8 @@ std::string_view reason_phrase(int status) {
       return "Internal Server Error";
     case 501:
       return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
     default:
       return "";
   }
@@ -91,8 +91,8 @@ std::string reply_bytes(const HttpReply& reply, bool keep_open) {
     bytes += header.name + ": " + header.value + "\r\n";
   if (!reply.content_type.empty())
     bytes += "Content-Type: " + reply.content_type + "\r\n";
-  const bool chunked =
-      keep_open && reply.content_type.starts_with("application/json");
+  const bool chunked = keep_open && !reply.head_only &&
+                       reply.content_type.starts_with("application/json");
   // A 204 has no body and, by HTTP's rules, no Content-Length either.
   if (chunked)
     bytes += "Transfer-Encoding: chunked\r\n";
@@ -100,6 +100,7 @@ std::string reply_bytes(const HttpReply& reply, bool keep_open) {
     bytes += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   if (!keep_open) bytes += "Connection: close\r\n";
   bytes += "\r\n";
+  if (reply.head_only) return bytes;
   if (!chunked) return bytes + reply.body;
   for (std::size_t at = 0; at < reply.body.size(); at += kChunkBytes) {
     const std::size_t size = std::min(kChunkBytes, reply.body.size() - at);

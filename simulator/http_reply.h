@@ -20,12 +20,15 @@ struct HttpReply {
   std::string content_type;  // empty: no body and no Content-Type
   std::string body;
   bool close = false;  // the connection is closed after the reply
+  // An answer to HEAD: the head that the body would have, Content-Length
+  // included, and not the body.
+  bool head_only = false;
 
   // A reply of `status` with a JSON body.
   static HttpReply json(int status, std::string body);
-  // An error reply: the plain-text body "STATUS: Reason", a blank line and
-  // `message`, as the printer words its errors.
-  static HttpReply error(int status, std::string_view message);
+  // A refusal: the printer's short message ("File already exists") as the
+  // whole plain-text body.
+  static HttpReply message(int status, std::string_view text);
   // A reply of `status` without a body.
   static HttpReply empty(int status);
 };
@@ -39,7 +42,8 @@ std::string_view reason_phrase(int status);
 bool keeps_connection(const HttpReply& reply, const HttpRequest& request);
 
 // Returns the bytes of `reply`: chunked when it is JSON and `keep_open`, else
-// with a Content-Length; "Connection: close" when not `keep_open`.
+// with a Content-Length; "Connection: close" when not `keep_open`; without
+// the body when it is `head_only`.
 std::string reply_bytes(const HttpReply& reply, bool keep_open);
 
 }  // namespace vandrel::sim

@@ -7,9 +7,11 @@ namespace vandrel::sim {
 namespace {
 
 TEST(HttpReply, FramesEachKindOfReply) {
-  HttpReply with_header = HttpReply::error(405, "PUT is not allowed on /x.");
+  HttpReply with_header = HttpReply::message(405, "Method not allowed");
   with_header.headers.push_back({"Allow", "GET"});
   const HttpReply long_json = HttpReply::json(200, std::string(300, '7'));
+  HttpReply head_only = HttpReply::json(200, R"({"a":1})");
+  head_only.head_only = true;
   const struct {
     HttpReply reply;
     bool keep_open;
@@ -31,8 +33,15 @@ TEST(HttpReply, FramesEachKindOfReply) {
        "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
       {with_header, true,
        "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\n"
-       "Content-Type: text/plain\r\nContent-Length: 51\r\n\r\n"
-       "405: Method Not Allowed\n\nPUT is not allowed on /x.\n"},
+       "Content-Type: text/plain\r\nContent-Length: 18\r\n\r\n"
+       "Method not allowed"},
+      // The head of the JSON reply, framed by its length, not chunked.
+      {head_only, true,
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+       "Content-Length: 7\r\n\r\n"},
+      {HttpReply::empty(201), false,
+       "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: "
+       "close\r\n\r\n"},
       {HttpReply::empty(204), false,
        "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"},
   };

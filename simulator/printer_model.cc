@@ -32,6 +32,18 @@ constexpr std::string_view kStorageJson =
     R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
     R"("read_only":false,"available":true}]})";
 
+// What GET /api/version tells: the API's version, and that files are
+// uploaded by PUT.
+constexpr std::string_view kVersionJson =
+    R"({"api":"2.0.0","version":"2.0.0","printer":"1.0.0",)"
+    R"("text":"vandrel-printer-sim","firmware":"6.0.0",)"
+    R"("capabilities":{"upload-by-put":true}})";
+
+// The methods of a file's path, and the Allow header that lists them.
+constexpr std::string_view kFileMethodList[] = {"GET", "HEAD", "PUT", "POST",
+                                                "DELETE"};
+constexpr std::string_view kFileMethods = "GET, HEAD, PUT, POST, DELETE";
+
 // A number with one decimal, as the printer reports temperatures.
 std::string one_decimal(double value) {
   char text[32];
@@ -59,17 +71,26 @@ std::string json_string(std::string_view text) {
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
 HttpReply another_upload_runs() {
-  HttpReply reply = HttpReply::error(409, "Another upload is in progress.");
+  HttpReply reply = HttpReply::message(409, "Another upload is in progress");
   reply.close = true;
   return reply;
 }
 
-HttpReply method_not_allowed(const HttpRequest& request,
-                             std::string_view allowed) {
-  HttpReply reply = HttpReply::error(
-      405, request.method + " is not allowed on " + request.path + ".");
+HttpReply method_not_allowed(std::string_view allowed) {
+  HttpReply reply = HttpReply::message(405, "Method not allowed");
   reply.headers.push_back({"Allow", std::string(allowed)});
   return reply;
+}
+
+HttpReply file_too_large() { return HttpReply::message(413, "File too large"); }
+
+// A stored file as the printer describes it.
+std::string file_record(const StoredFile& file) {
+  return "{\"name\":" + json_string(file.name) +
+         ",\"display_name\":" + json_string(file.name) +
+         ",\"path\":\"/usb\",\"size\":" + std::to_string(file.size) +
+         ",\"m_timestamp\":" + std::to_string(file.modified) +
+         ",\"type\":\"PRINT_FILE\",\"ro\":false}";
 }
 
 bool is_file_request(const HttpRequest& request) {
@@ -148,6 +169,7 @@ HttpReply PrinterModel::answer(const HttpRequest& request,
   release_slot({request.connection_index, request.index_on_connection});
   // The printer closes the connection after every upload and print request.
   if (is_file_request(request)) reply.close = true;
+  reply.head_only = request.method == "HEAD";
   return reply;
 }
 
@@ -159,32 +181,36 @@ void PrinterModel::release_slot(RequestId request) {
 
 HttpReply PrinterModel::route(const HttpRequest& request, Clock::time_point now,
                               std::unique_lock<std::mutex>& lock) {
-  if (request.target.size() > kMaxTargetLength) {
-    return HttpReply::error(414, "The URL is longer than " +
-                                     std::to_string(kMaxTargetLength) +
-                                     " characters.");
-  }
+  if (request.target.size() > kMaxTargetLength)
+    return HttpReply::message(414, "URI too long");
   if (!request.path.starts_with("/api/"))
-    return HttpReply::error(404, "There is nothing at " + request.path + ".");
+    return HttpReply::message(404, "Not found");
   if (auto refused = check_auth(request)) return std::move(*refused);
 
-  if (request.path == "/api/printer") {
-    if (request.method != "GET") return method_not_allowed(request, "GET");
-    return status_json(now);
-  }
-  if (request.path == "/api/v1/storage") {
-    if (request.method != "GET") return method_not_allowed(request, "GET");
-    return HttpReply::json(200, std::string(kStorageJson));
+  // The printer's JSON documents, each read by GET alone.
+  const std::pair<std::string_view, std::function<HttpReply()>> documents[] = {
+      {"/api/printer", [&] { return status_json(now); }},
+      {"/api/version",
+       [] { return HttpReply::json(200, std::string(kVersionJson)); }},
+      {"/api/v1/storage",
+       [] { return HttpReply::json(200, std::string(kStorageJson)); }},
+  };
+  for (const auto& [path, reply] : documents) {
+    if (request.path != path) continue;
+    if (request.method != "GET") return method_not_allowed("GET");
+    return reply();
   }
   if (!request.path.starts_with(kFilesPrefix))
-    return HttpReply::error(404, "There is nothing at " + request.path + ".");
-  if (request.method != "PUT" && request.method != "POST")
-    return method_not_allowed(request, "PUT, POST");
+    return HttpReply::message(404, "Not found");
+  if (std::find(std::begin(kFileMethodList), std::end(kFileMethodList),
+                request.method) == std::end(kFileMethodList))
+    return method_not_allowed(kFileMethods);
   const auto name = decode_file_name(request.path.substr(kFilesPrefix.size()));
-  if (!name)
-    return HttpReply::error(400, "The path does not end in a valid file name.");
+  if (!name) return HttpReply::message(400, "Invalid file name");
   if (request.method == "PUT") return upload(request, *name, now, lock);
-  return start_print(*name, now);
+  if (request.method == "POST") return start_print(*name, now);
+  if (request.method == "DELETE") return delete_file(*name);
+  return describe_file(*name);
 }
 
 std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
@@ -193,8 +219,7 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
     char nonce[17];
     std::snprintf(nonce, sizeof nonce, "%016llx",
                   static_cast<unsigned long long>(nonces_()));
-    HttpReply reply = HttpReply::error(
-        401, "This request needs the printer's API key in X-Api-Key.");
+    HttpReply reply = HttpReply::message(401, "API key required");
     reply.headers.push_back(
         {"WWW-Authenticate",
          std::string(R"(Digest realm="Printer API", )") + R"(nonce=")" + nonce +
@@ -202,8 +227,7 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
     return reply;
   }
   if (*key != settings_.api_key) {
-    HttpReply reply =
-        HttpReply::error(401, "X-Api-Key does not hold the printer's API key.");
+    HttpReply reply = HttpReply::message(401, "Invalid API key");
     reply.headers.push_back(
         {"WWW-Authenticate", R"(ApiKey realm="Printer API")"});
     return reply;
@@ -214,29 +238,18 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
 std::optional<HttpReply> PrinterModel::check_upload_head(
     const HttpRequest& request, const std::string& name) const {
   if (!request.header("Content-Length"))
-    return HttpReply::error(411, "An upload needs a Content-Length header.");
+    return HttpReply::message(411, "Length required");
   if (content_length(request) == 0u)
-    return HttpReply::error(501,
-                            "An upload of an empty file is not supported.");
-  if (content_length(request) > settings_.max_upload_bytes) {
-    return HttpReply::error(
-        413, "The simulator takes files of up to " +
-                 std::to_string(settings_.max_upload_bytes) + " bytes.");
-  }
-  if (!is_print_file_name(name)) {
-    return HttpReply::error(
-        415, name +
-                 " is not a print file: its name must end in .g, .gc, .gco, "
-                 ".gcode, .bgc or .bgcode.");
-  }
+    return HttpReply::message(501, "Empty files are not supported");
+  if (content_length(request) > settings_.max_upload_bytes)
+    return file_too_large();
+  if (!is_print_file_name(name))
+    return HttpReply::message(415, "Not a print file");
   if (storage_.contains(name)) {
-    if (request.header("Overwrite") != "?1") {
-      return HttpReply::error(409, "A file named " + name +
-                                       " exists already; send \"Overwrite: "
-                                       "?1\" to replace it.");
-    }
+    if (request.header("Overwrite") != "?1")
+      return HttpReply::message(409, "File already exists");
     if (printing_ == name)
-      return HttpReply::error(409, name + " is being printed.");
+      return HttpReply::message(409, "File is being printed");
   }
   return std::nullopt;
 }
@@ -249,43 +262,51 @@ HttpReply PrinterModel::upload(const HttpRequest& request,
   if (!upload_ || upload_->request != RequestId{request.connection_index,
                                                 request.index_on_connection})
     return another_upload_runs();
-  if (!request.complete) {
-    return HttpReply::error(
-        400, "The upload ended before all of its Content-Length bytes came.");
-  }
-  if (request.body_size > settings_.max_upload_bytes) {
-    return HttpReply::error(
-        413, "The simulator takes files of up to " +
-                 std::to_string(settings_.max_upload_bytes) + " bytes.");
-  }
+  if (!request.complete) return HttpReply::message(400, "Upload cut short");
+  if (request.body_size > settings_.max_upload_bytes) return file_too_large();
   // The slot keeps other uploads away while the file is put in place.
   const std::shared_ptr<Upload> upload = upload_;
   lock.unlock();
   auto stored = upload->file.commit();
   lock.lock();
-  if (!stored) return HttpReply::error(500, stored.error());
+  if (!stored)
+    return HttpReply::message(500, "Cannot store the file: " + stored.error());
 
   const auto print_after = request.header("Print-After-Upload");
   if ((print_after == "true" || print_after == "1" || print_after == "?1") &&
       !printing_) {
     begin_print(name, now);
   }
-  return HttpReply::json(
-      201, "{\"name\":" + json_string(stored->name) +
-               ",\"display_name\":" + json_string(stored->name) +
-               ",\"path\":\"/usb\",\"size\":" + std::to_string(stored->size) +
-               ",\"m_timestamp\":" + std::to_string(stored->modified) +
-               ",\"type\":\"PRINT_FILE\",\"ro\":false}");
+  return HttpReply::empty(201);
 }
 
 HttpReply PrinterModel::start_print(const std::string& name,
                                     Clock::time_point now) {
   if (!storage_.contains(name))
-    return HttpReply::error(
-        404, "There is no file " + name + " on the USB storage.");
-  if (printing_)
-    return HttpReply::error(409, "The printer is printing " + *printing_ + ".");
+    return HttpReply::message(404, "File not found");
+  if (printing_) return HttpReply::message(409, "Printer is busy");
   begin_print(name, now);
+  return HttpReply::empty(204);
+}
+
+HttpReply PrinterModel::describe_file(const std::string& name) const {
+  const auto file = storage_.find(name);
+  if (!file) return HttpReply::message(404, "File not found");
+  HttpReply reply = HttpReply::json(200, file_record(*file));
+  reply.headers.push_back({"Read-Only", "?0"});
+  reply.headers.push_back(
+      {"Currently-Printed", printing_ == name ? "?1" : "?0"});
+  return reply;
+}
+
+HttpReply PrinterModel::delete_file(const std::string& name) {
+  if (!storage_.contains(name))
+    return HttpReply::message(404, "File not found");
+  if (printing_ == name)
+    return HttpReply::message(409, "File is being printed");
+  if (auto removed = storage_.remove(name); !removed)
+    return HttpReply::message(500,
+                              "Cannot remove the file: " + removed.error());
   return HttpReply::empty(204);
 }
 
@@ -331,7 +352,7 @@ HttpReply PrinterModel::status_json(Clock::time_point now) const {
           R"(","flags":{"operational":true,"paused":false,"printing":)" +
           json_bool(printing) +
           R"(,"cancelling":false,"pausing":false,"sdReady":false,)"
-          R"("error":false,"closedOnError":false,"ready":)" +
+          R"("error":false,"closedOrError":false,"ready":)" +
           json_bool(!printing) + R"(,"busy":)" + json_bool(printing) + "}}}");
 }
 

@@ -96,6 +96,9 @@ class PrinterModel {
   HttpReply upload(const HttpRequest& request, const std::string& name,
                    Clock::time_point now, std::unique_lock<std::mutex>& lock);
   HttpReply start_print(const std::string& name, Clock::time_point now);
+  // GET and HEAD of a file: its record, and whether it is being printed.
+  HttpReply describe_file(const std::string& name) const;
+  HttpReply delete_file(const std::string& name);
   HttpReply status_json(Clock::time_point now) const;
   // Ends a print whose time is over.
   void refresh(Clock::time_point now);

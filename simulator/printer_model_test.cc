@@ -123,57 +123,43 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
       {request("GET", "/api/v1/storage"), 200, std::string(kUsbStorage), false},
       {request("GET", "/api/printer", {{"x-api-key", kKey}}), 200, "*", false},
       {request("GET", "/api/printer", {{"X-Api-Key", "Secret"}}), 401,
-       "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
-       "key.\n",
-       false},
-      {request("GET", "/api/v1/storage", {}), 401,
-       "401: Unauthorized\n\nThis request needs the printer's API key in "
-       "X-Api-Key.\n",
-       false},
-      {request("POST", "/api/printer"), 405,
-       "405: Method Not Allowed\n\nPOST is not allowed on /api/printer.\n",
-       false},
+       "Invalid API key", false},
+      {request("GET", "/api/v1/storage", {}), 401, "API key required", false},
+      {request("GET", "/api/version", {}), 401, "API key required", false},
+      {request("POST", "/api/printer"), 405, "Method not allowed", false},
       {request("PUT", "/api/v1/storage"), 405, "*", false},
-      {request("DELETE", "/api/v1/files/usb/there.bgcode"), 405,
-       "405: Method Not Allowed\n\nDELETE is not allowed on "
-       "/api/v1/files/usb/there.bgcode.\n",
-       false},
-      {request("GET", "/api/version"), 404,
-       "404: Not Found\n\nThere is nothing at /api/version.\n", false},
-      {request("GET", "/", {}), 404,
-       "404: Not Found\n\nThere is nothing at /.\n", false},
-      {request("PUT", "/api/v1/files/usb/new.bgcode"), 411,
-       "411: Length Required\n\nAn upload needs a Content-Length header.\n",
+      {request("HEAD", "/api/version"), 405, "*", false},
+      {request("PATCH", "/api/v1/files/usb/there.bgcode"), 405,
+       "Method not allowed", false},
+      {request("GET", "/api/v1/jobs"), 404, "Not found", false},
+      {request("GET", "/", {}), 404, "Not found", false},
+      {request("PUT", "/api/v1/files/usb/new.bgcode"), 411, "Length required",
        true},
-      {upload("new.bgcode", ""), 501,
-       "501: Not Implemented\n\nAn upload of an empty file is not "
-       "supported.\n",
-       true},
-      {upload("new.txt", "G28\n"), 415,
-       "415: Unsupported Media Type\n\nnew.txt is not a print file: its name "
-       "must end in .g, .gc, .gco, .gcode, .bgc or .bgcode.\n",
-       true},
+      {upload("new.bgcode", ""), 501, "Empty files are not supported", true},
+      {upload("new.txt", "G28\n"), 415, "Not a print file", true},
       {upload("new", "G28\n"), 415, "*", true},
-      {upload("there.bgcode", "G28\n"), 409,
-       "409: Conflict\n\nA file named there.bgcode exists already; send "
-       "\"Overwrite: ?1\" to replace it.\n",
-       true},
+      {upload("there.bgcode", "G28\n"), 409, "File already exists", true},
       {upload("there.bgcode", "G28\n", {{"Overwrite", "?0"}}), 409, "*", true},
       {upload("there.bgcode", "G28\n", {{"Overwrite", "1"}}), 409, "*", true},
-      {upload(long_name + "x.gcode", "G28\n"), 414,
-       "414: URI Too Long\n\nThe URL is longer than 168 characters.\n", true},
-      {upload(long_name + ".gcode", "G28\n"), 201, "*", true},
-      {upload("a%2Fb.gcode", "G28\n"), 400,
-       "400: Bad Request\n\nThe path does not end in a valid file name.\n",
-       true},
+      {upload(long_name + "x.gcode", "G28\n"), 414, "URI too long", true},
+      {upload(long_name + ".gcode", "G28\n"), 201, "", true},
+      // The headers that vandrel sends with every upload.
+      {upload("new.bgcode", "G28\n",
+              {{"Print-After-Upload", "0"}, {"Overwrite", "0"}}),
+       201, "", true},
+      {upload("a%2Fb.gcode", "G28\n"), 400, "Invalid file name", true},
       {upload("ok%.gcode", "G28\n"), 400, "*", true},
       {request("PUT", "/api/v1/files/usb/new.bgcode",
                {{"X-Api-Key", "wrong"}, {"Content-Length", "4"}}, "G28\n"),
        401, "*", true},
-      {request("POST", "/api/v1/files/usb/gone.bgcode"), 404,
-       "404: Not Found\n\nThere is no file gone.bgcode on the USB storage.\n",
+      {request("POST", "/api/v1/files/usb/gone.bgcode"), 404, "File not found",
        true},
       {request("POST", "/api/v1/files/usb/there.bgcode"), 204, "", true},
+      {request("GET", "/api/v1/files/usb/gone.bgcode"), 404, "File not found",
+       false},
+      {request("DELETE", "/api/v1/files/usb/gone.bgcode"), 404,
+       "File not found", false},
+      {request("DELETE", "/api/v1/files/usb/there.bgcode"), 204, "", false},
   };
   for (const auto& c : cases) {
     model_.reset();  // a fresh printer for each case
@@ -183,7 +169,7 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
       EXPECT_EQ(reply.body, c.body) << c.request.request_line;
     }
     EXPECT_EQ(reply.close, c.close) << c.request.request_line;
-    EXPECT_EQ(reply.content_type, c.status == 204  ? ""
+    EXPECT_EQ(reply.content_type, c.status == 204 || c.status == 201 ? ""
                                   : c.status < 300 ? "application/json"
                                                    : "text/plain")
         << c.request.request_line;
@@ -203,17 +189,43 @@ TEST_F(PrinterModelTest, AsksForTheKeyInTheWayThePrinterDoes) {
   EXPECT_EQ(header_of(wrong, "WWW-Authenticate"),
             R"(ApiKey realm="Printer API")");
   EXPECT_EQ(header_of(answer(request("PUT", "/api/printer")), "Allow"), "GET");
+  EXPECT_EQ(
+      header_of(answer(request("PATCH", "/api/v1/files/usb/a.gcode")), "Allow"),
+      "GET, HEAD, PUT, POST, DELETE");
 }
 
+TEST_F(PrinterModelTest, TellsItsVersionAndThatItTakesUploadsByPut) {
+  const HttpReply version = answer(request("GET", "/api/version"));
+  EXPECT_EQ(version.status, 200);
+  EXPECT_EQ(version.content_type, "application/json");
+  EXPECT_EQ(version.body,
+            R"({"api":"2.0.0","version":"2.0.0","printer":"1.0.0",)"
+            R"("text":"vandrel-printer-sim","firmware":"6.0.0",)"
+            R"("capabilities":{"upload-by-put":true}})");
+}
+
+// A stored upload is answered 201 with no body; GET and HEAD of its path
+// describe it, and DELETE removes it.
 TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
   const HttpReply reply = answer(upload("part \"1\".bgcode", "G28\nG1 X5\n"));
   EXPECT_EQ(reply.status, 201);
+  EXPECT_EQ(reply.body, "");
+  EXPECT_EQ(reply.content_type, "");
+  const std::string path = "/api/v1/files/usb/part%20%221%22.bgcode";
+  const HttpReply described = answer(request("GET", path));
+  EXPECT_EQ(described.status, 200);
   const std::string prefix =
       R"({"name":"part \"1\".bgcode","display_name":"part \"1\".bgcode",)"
       R"("path":"/usb","size":10,"m_timestamp":)";
-  EXPECT_TRUE(reply.body.starts_with(prefix)) << reply.body;
-  EXPECT_TRUE(reply.body.ends_with(R"(,"type":"PRINT_FILE","ro":false})"))
-      << reply.body;
+  EXPECT_TRUE(described.body.starts_with(prefix)) << described.body;
+  EXPECT_TRUE(described.body.ends_with(R"(,"type":"PRINT_FILE","ro":false})"))
+      << described.body;
+  const HttpReply head = answer(request("HEAD", path));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.head_only);
+  EXPECT_EQ(head.body, described.body);
+  EXPECT_EQ(header_of(head, "Read-Only"), "?0");
+  EXPECT_EQ(header_of(head, "Currently-Printed"), "?0");
   std::ifstream stored(folder_.path() + "/part \"1\".bgcode");
   std::stringstream content;
   content << stored.rdbuf();
@@ -232,6 +244,9 @@ TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
        std::filesystem::directory_iterator(folder_.path()))
     ++files;
   EXPECT_EQ(files, 1u);
+  EXPECT_EQ(answer(request("DELETE", path)).status, 204);
+  EXPECT_EQ(answer(request("GET", path)).status, 404);
+  EXPECT_TRUE(this->files().empty());
 }
 
 TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
@@ -272,11 +287,23 @@ TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
   const HttpReply busy =
       answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(2));
   EXPECT_EQ(busy.status, 409);
-  EXPECT_EQ(busy.body, "409: Conflict\n\nThe printer is printing a.bgcode.\n");
-  // The file being printed cannot be replaced; another one can.
+  EXPECT_EQ(busy.body, "Printer is busy");
+  // The file being printed cannot be replaced or removed, and says that it
+  // is printed; another one can.
   EXPECT_EQ(
       answer(upload("a.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).body,
-      "409: Conflict\n\na.bgcode is being printed.\n");
+      "File is being printed");
+  const HttpReply removing =
+      answer(request("DELETE", "/api/v1/files/usb/a.bgcode"), seconds(3));
+  EXPECT_EQ(removing.status, 409);
+  EXPECT_EQ(removing.body, "File is being printed");
+  const HttpReply printed =
+      answer(request("HEAD", "/api/v1/files/usb/a.bgcode"), seconds(3));
+  EXPECT_EQ(header_of(printed, "Currently-Printed"), "?1");
+  EXPECT_EQ(header_of(answer(request("HEAD", "/api/v1/files/usb/b.bgcode"),
+                             seconds(3)),
+                      "Currently-Printed"),
+            "?0");
   EXPECT_EQ(
       answer(upload("b.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).status,
       201);
@@ -303,7 +330,7 @@ TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
       R"(144.7,"target":215.0,"display":0.0,"offset":0},"bed":{"actual":34.2,)"
       R"("target":60.0,"offset":0}},"state":{"text":"Printing","flags":{)"
       R"("operational":true,"paused":false,"printing":true,"cancelling":false,)"
-      R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+      R"("pausing":false,"sdReady":false,"error":false,"closedOrError":false,)"
       R"("ready":false,"busy":true}}})");
   const std::string late =
       answer(request("GET", "/api/printer"), seconds(59)).body;
@@ -329,8 +356,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
     EXPECT_FALSE(second_start.body);
     ASSERT_TRUE(second_start.reply_now);
     EXPECT_EQ(second_start.reply_now->status, 409);
-    EXPECT_EQ(second_start.reply_now->body,
-              "409: Conflict\n\nAnother upload is in progress.\n");
+    EXPECT_EQ(second_start.reply_now->body, "Another upload is in progress");
     EXPECT_TRUE(second_start.reply_now->close);
     EXPECT_EQ(model().answer(second, t0_).status, 409);
   }
@@ -392,10 +418,7 @@ TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
   const std::vector<std::string> writing = files();
   ASSERT_EQ(writing.size(), 1u);
   EXPECT_TRUE(writing[0].starts_with(".upload-")) << writing[0];
-  const HttpReply created = model().answer(sent, t0_);
-  EXPECT_EQ(created.status, 201);
-  EXPECT_NE(created.body.find("\"size\":10,"), std::string::npos)
-      << created.body;
+  EXPECT_EQ(model().answer(sent, t0_).status, 201);
   start.scope.reset();
   EXPECT_EQ(files(), std::vector<std::string>{"piece.gcode"});
   std::ifstream file(folder_.path() + "/piece.gcode");
@@ -415,18 +438,14 @@ TEST_F(PrinterModelTest, RefusesUploadsThatAreCutShortOrTooLarge) {
   truncated.complete = false;
   const HttpReply cut = answer(truncated);
   EXPECT_EQ(cut.status, 400);
-  EXPECT_EQ(cut.body,
-            "400: Bad Request\n\nThe upload ended before all of its "
-            "Content-Length bytes came.\n");
+  EXPECT_EQ(cut.body, "Upload cut short");
   EXPECT_TRUE(files().empty());
 
   settings_.max_upload_bytes = 3;
   model_.reset();
   const HttpReply large = answer(upload("large.gcode", "G28\n"));
   EXPECT_EQ(large.status, 413);
-  EXPECT_EQ(large.body,
-            "413: Payload Too Large\n\nThe simulator takes files of up to 3 "
-            "bytes.\n");
+  EXPECT_EQ(large.body, "File too large");
 }
 
 }  // namespace

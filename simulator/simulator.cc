@@ -24,7 +24,7 @@ tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
   server_options.max_connections = settings.max_connections;
   // The same for a silent head and a stalled body.
   server_options.idle_reply =
-      reply_bytes(HttpReply::error(408, "Request timeout"),
+      reply_bytes(HttpReply::message(408, "Request timeout"),
                   /*keep_open=*/false);
 
   auto* raw = simulator.get();

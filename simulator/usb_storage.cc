@@ -3,6 +3,7 @@
 #include "usb_storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,25 @@ UsbStorage::~UsbStorage() {
 bool UsbStorage::contains(std::string_view name) const {
   std::error_code ignored;
   return fs::is_regular_file(folder_ / name, ignored);
+}
+
+std::optional<StoredFile> UsbStorage::find(std::string_view name) const {
+  struct stat status {};
+  const fs::path path = folder_ / name;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return StoredFile{std::string(name),
+                    static_cast<std::uint64_t>(status.st_size),
+                    static_cast<std::int64_t>(status.st_mtime)};
+}
+
+tl::expected<void, std::string> UsbStorage::remove(std::string_view name) {
+  std::error_code error;
+  const fs::path path = folder_ / name;
+  if (!fs::remove(path, error) && !error)
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (error) return tl::unexpected(failure("cannot remove", path, error));
+  return {};
 }
 
 PartFile UsbStorage::begin_file(std::string_view name) {

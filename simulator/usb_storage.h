@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -72,6 +73,10 @@ class UsbStorage {
   const std::filesystem::path& folder() const { return folder_; }
   // True when a file `name` is stored (a name from decode_file_name).
   bool contains(std::string_view name) const;
+  // The record of the stored file `name`, or nullopt when there is none.
+  std::optional<StoredFile> find(std::string_view name) const;
+  // Removes the stored file `name`; an error message when it cannot.
+  tl::expected<void, std::string> remove(std::string_view name);
   // Begins the file `name` (a name from decode_file_name); failures show
   // when it is committed.
   PartFile begin_file(std::string_view name);

@@ -34,10 +34,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kName = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
 
-// A connection that the simulator has no room for.
-constexpr std::string_view kNoRoom =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
-    "Content-Length: 20\r\nConnection: close\r\n\r\nToo many connections";
+// A refusal as the printer words it: its short message, as plain text.
+std::string refusal(std::string_view status, std::string_view message) {
+  return "HTTP/1.1 " + std::string(status) +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " +
+         std::to_string(message.size()) + "\r\nConnection: close\r\n\r\n" +
+         std::string(message);
+}
 
 // `body` in chunks of 256 bytes, as the simulator sends JSON.
 std::string chunked(std::string_view body) {
@@ -136,35 +139,47 @@ TEST(Simulator, ChallengesRequestsWithoutTheRightKey) {
       "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"Printer "
       "API\", nonce=\""))
       << missing;
-  EXPECT_TRUE(missing.ends_with(
-      "\r\n\r\n401: Unauthorized\n\nThis request needs the printer's API key "
-      "in X-Api-Key.\n"))
+  EXPECT_TRUE(
+      missing.ends_with("\r\nContent-Type: text/plain\r\nContent-Length: 16\r\n"
+                        "Connection: close\r\n\r\nAPI key required"))
       << missing;
   EXPECT_EQ(round_trip(sim,
                        "GET /api/printer HTTP/1.1\r\nX-Api-Key: KEY\r\n"
                        "Connection: close\r\n\r\n"),
             "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: ApiKey "
             "realm=\"Printer API\"\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 66\r\nConnection: close\r\n\r\n"
-            "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
-            "key.\n");
+            "Content-Length: 15\r\nConnection: close\r\n\r\nInvalid API key");
+}
+
+// A request of `method` to the file `name` that asks for the connection to
+// close, so that round_trip() ends with its reply.
+std::string file_request(std::string_view method, std::string_view name) {
+  return std::string(method) + " /api/v1/files/usb/" + std::string(name) +
+         " HTTP/1.1\r\nHost: sim\r\nx-api-key: key\r\n"
+         "Connection: close\r\n\r\n";
 }
 
 TEST(Simulator, StoresAnUploadAndPrintsIt) {
   TempDir dir;
   const fs::path usb = fs::path(dir.path()) / "usb";
-  SimulatorProcess sim({"--api-key", "key", "--storage-dir", usb.string()});
-  const std::string created = round_trip(sim, put(kName, "GCDE\x01\x00"));
-  EXPECT_TRUE(created.starts_with(
-      "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"))
-      << created;
-  EXPECT_NE(created.find("\r\nConnection: close\r\n\r\n{\"name\":\"" +
-                         std::string(kName) + "\","),
-            std::string::npos)
-      << created;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", usb.string(),
+                        "--print-seconds", "2"});
+  EXPECT_EQ(round_trip(sim, put(kName, "GCDE\x01\x00")),
+            "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
   EXPECT_EQ(read_file(usb / kName), "GCDE\x01");
-  EXPECT_TRUE(round_trip(sim, put(kName, "x"))
-                  .starts_with("HTTP/1.1 409 Conflict\r\n"));
+  EXPECT_EQ(round_trip(sim, put(kName, "x")),
+            refusal("409 Conflict", "File already exists"));
+
+  const std::string record = round_trip(sim, file_request("GET", kName));
+  EXPECT_TRUE(record.starts_with(
+      "HTTP/1.1 200 OK\r\nRead-Only: ?0\r\nCurrently-Printed: ?0\r\n"
+      "Content-Type: application/json\r\nContent-Length: "))
+      << record;
+  const std::string body = R"({"name":")" + std::string(kName) +
+                           R"(","display_name":")" + std::string(kName) +
+                           R"(","path":"/usb","size":5,"m_timestamp":)";
+  EXPECT_NE(record.find("\r\n\r\n" + body), std::string::npos) << record;
 
   EXPECT_EQ(round_trip(sim, post(kName)),
             "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
@@ -173,12 +188,27 @@ TEST(Simulator, StoresAnUploadAndPrintsIt) {
   EXPECT_NE(status.find(R"("state":{"text":"Printing",)"), std::string::npos)
       << status;
   EXPECT_EQ(round_trip(sim, post(kName)),
-            "HTTP/1.1 409 Conflict\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 84\r\nConnection: close\r\n\r\n409: Conflict\n\n"
-            "The printer is printing " +
-                std::string(kName) + ".\n");
-  EXPECT_TRUE(round_trip(sim, post("other.bgcode"))
-                  .starts_with("HTTP/1.1 404 Not Found\r\n"));
+            refusal("409 Conflict", "Printer is busy"));
+  EXPECT_EQ(round_trip(sim, post("other.bgcode")),
+            refusal("404 Not Found", "File not found"));
+  // HEAD has the head of GET, without the body.
+  const std::string head = round_trip(sim, file_request("HEAD", kName));
+  EXPECT_TRUE(head.starts_with(
+      "HTTP/1.1 200 OK\r\nRead-Only: ?0\r\nCurrently-Printed: ?1\r\n"))
+      << head;
+  EXPECT_TRUE(head.ends_with("\r\nConnection: close\r\n\r\n")) << head;
+  EXPECT_EQ(round_trip(sim, file_request("DELETE", kName)),
+            refusal("409 Conflict", "File is being printed"));
+  // Once the print is over, the file can be removed.
+  std::string removed;
+  for (int i = 0; i < 500 && !removed.starts_with("HTTP/1.1 204"); ++i) {
+    if (i > 0) std::this_thread::sleep_for(milliseconds(20));
+    removed = round_trip(sim, file_request("DELETE", kName));
+  }
+  EXPECT_EQ(removed, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  EXPECT_FALSE(fs::exists(usb / kName));
+  EXPECT_EQ(round_trip(sim, file_request("DELETE", kName)),
+            refusal("404 Not Found", "File not found"));
 }
 
 TEST(Simulator, KeepsTheStorageFolderAcrossRuns) {
@@ -209,11 +239,8 @@ TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
   RawClient second(sim.port());
   const std::string second_upload = put("two.gcode", "G28\n");
   second.send_bytes(second_upload.substr(0, second_upload.size() - 4));
-  const std::string refused = second.read_until("progress.\n");
-  EXPECT_TRUE(refused.ends_with(
-      "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
-      "progress.\n"))
-      << refused;
+  const std::string refused = second.read_until("in progress");
+  EXPECT_EQ(refused, refusal("409 Conflict", "Another upload is in progress"));
   second.send_bytes("G28\n");
   EXPECT_EQ(second.read_until(), "");
   EXPECT_FALSE(second.reset());
@@ -231,7 +258,7 @@ TEST(Simulator, TakesAnUploadSentRightAfterTheReplyToTheOneBefore) {
   for (int k = 0; k < 20; ++k) {
     RawClient client(sim.port());
     client.send_bytes(put("next" + std::to_string(k) + ".gcode", "G28\n"));
-    const std::string reply = client.read_until("\"ro\":false}");
+    const std::string reply = client.read_until("\r\n\r\n");
     ASSERT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n"))
         << k << ": " << reply;
   }
@@ -370,7 +397,8 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   second.send_bytes(status);
   EXPECT_TRUE(second.read_until(last_chunk).ends_with(last_chunk));
   // Both connections stay open, each with its thread.
-  EXPECT_EQ(RawClient(sim.port()).read_until(), kNoRoom);
+  EXPECT_EQ(RawClient(sim.port()).read_until(),
+            refusal("503 Service Unavailable", "Too many connections"));
   // The thread of a connection that ends is free for the next one, once it
   // has seen the end.
   first.close_connection();
@@ -404,7 +432,9 @@ TEST(Simulator, RefusesConnectionsPastItsCapWithoutAThreadForEach) {
   for (std::size_t k = 0; k < sim::kMaxConnections; ++k)
     held.push_back(std::make_unique<RawClient>(sim.port()));
   for (std::size_t k = 0; k < kBeyond; ++k) {
-    EXPECT_EQ(RawClient(sim.port()).read_until(), kNoRoom) << k;
+    EXPECT_EQ(RawClient(sim.port()).read_until(),
+              refusal("503 Service Unavailable", "Too many connections"))
+        << k;
   }
   // Its main thread, the accept thread and one for each connection held.
   EXPECT_LE(status_field(sim.pid(), "Threads"),
@@ -444,10 +474,8 @@ TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
     if (reply.starts_with("HTTP/1.1 201 Created\r\n")) {
       ++created;
     } else {
-      EXPECT_TRUE(reply.ends_with(
-          "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
-          "progress.\n"))
-          << reply;
+      EXPECT_EQ(reply,
+                refusal("409 Conflict", "Another upload is in progress"));
       ++refused;
     }
   }
@@ -474,10 +502,7 @@ TEST(Simulator, AnswersAnUploadCutShortWith400) {
   client.send_bytes(upload.substr(0, upload.size() - 4));
   client.shutdown_writes();
   EXPECT_EQ(client.read_until(),
-            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 80\r\nConnection: close\r\n\r\n"
-            "400: Bad Request\n\nThe upload ended before all of its "
-            "Content-Length bytes came.\n");
+            refusal("400 Bad Request", "Upload cut short"));
 }
 
 TEST(Simulator, StopsCleanlyOnSigintSigtermAndSighup) {
@@ -612,10 +637,7 @@ TEST(SimulatorSlow, AnswersASilentConnectionWith408AfterTenSeconds) {
   client.send_bytes("GET /api/printer HTTP/1.1\r\n");
   const std::string reply = client.read_until("", milliseconds(15000));
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(reply,
-            "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 38\r\nConnection: close\r\n\r\n"
-            "408: Request Timeout\n\nRequest timeout\n");
+  EXPECT_EQ(reply, refusal("408 Request Timeout", "Request timeout"));
   EXPECT_GE(waited, milliseconds(9900));
   EXPECT_LT(waited, milliseconds(12000));
 }
