@@ -356,7 +356,7 @@ void HttpServer::serve(Connection& connection) {
       {options_.keep_body_bytes, options_.max_head_bytes, options_.idle_timeout,
        options_.body_stall_timeout, options_.body_stall_bytes});
   for (std::size_t index = 0; !writer.closed(); ++index) {
-    HttpRequest request;
+    ReceivedRequest request;
     request.connection_index = connection.index;
     request.index_on_connection = index;
     request.client_gone = [link] { return link->client_gone(); };
@@ -364,7 +364,7 @@ void HttpServer::serve(Connection& connection) {
     std::shared_ptr<void> request_scope;
     bool answered = false;
     const ReadEnd end =
-        reader.read(request, [&](const HttpRequest& head) -> BodyConsumer {
+        reader.read(request, [&](const ReceivedRequest& head) -> BodyConsumer {
           if (!head_handler_) return {};
           HeadDecision decision = head_handler_(head);
           request_scope = std::move(decision.scope);

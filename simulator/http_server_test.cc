@@ -49,11 +49,11 @@ std::unique_ptr<HttpServer> start_recording(Events& events,
                                             HttpServerOptions options = {}) {
   auto server = HttpServer::start(
       std::move(options),
-      [&events](const HttpRequest& request, ReplyWriter& writer) {
+      [&events](const ReceivedRequest& request, ReplyWriter& writer) {
         events.add("handled " + request.body);
         writer.write("HTTP/1.1 204 No Content\r\n\r\n");
       },
-      [&events](const HttpRequest& head) {
+      [&events](const ReceivedRequest& head) {
         events.add("head " + head.path + " " + std::to_string(head.body_size));
         HeadDecision decision;
         decision.scope = std::shared_ptr<void>(
@@ -192,7 +192,7 @@ TEST(HttpServer, RefusesAConnectionWhoseThreadCannotStart) {
   EXPECT_EQ(server->connection_count(), 3u);
 }
 
-// What a head handler keeps of HttpRequest::client_gone tells it, from its
+// What a head handler keeps of ReceivedRequest::client_gone tells it, from its
 // own thread, when the client has gone: false while the client is there,
 // true once it has closed its end.
 TEST(HttpServer, TellsWhenTheClientOfARequestHasGone) {
@@ -200,8 +200,8 @@ TEST(HttpServer, TellsWhenTheClientOfARequestHasGone) {
   std::function<bool()> client_gone;
   Events events;
   auto server = HttpServer::start(
-      {}, [](const HttpRequest&, ReplyWriter& writer) { writer.close(); },
-      [&](const HttpRequest& head) {
+      {}, [](const ReceivedRequest&, ReplyWriter& writer) { writer.close(); },
+      [&](const ReceivedRequest& head) {
         {
           const std::lock_guard lock(mutex);
           client_gone = head.client_gone;

@@ -70,19 +70,22 @@ std::string json_string(std::string_view text) {
 
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
-HttpReply another_upload_runs() {
-  HttpReply reply = HttpReply::message(409, "Another upload is in progress");
+PrinterReply another_upload_runs() {
+  PrinterReply reply =
+      PrinterReply::message(409, "Another upload is in progress");
   reply.close = true;
   return reply;
 }
 
-HttpReply method_not_allowed(std::string_view allowed) {
-  HttpReply reply = HttpReply::message(405, "Method not allowed");
+PrinterReply method_not_allowed(std::string_view allowed) {
+  PrinterReply reply = PrinterReply::message(405, "Method not allowed");
   reply.headers.push_back({"Allow", std::string(allowed)});
   return reply;
 }
 
-HttpReply file_too_large() { return HttpReply::message(413, "File too large"); }
+PrinterReply file_too_large() {
+  return PrinterReply::message(413, "File too large");
+}
 
 // A stored file as the printer describes it.
 std::string file_record(const StoredFile& file) {
@@ -93,13 +96,13 @@ std::string file_record(const StoredFile& file) {
          ",\"type\":\"PRINT_FILE\",\"ro\":false}";
 }
 
-bool is_file_request(const HttpRequest& request) {
+bool is_file_request(const ReceivedRequest& request) {
   return request.path.starts_with(kFilesPrefix) &&
          (request.method == "PUT" || request.method == "POST");
 }
 
 // The value of Content-Length when it is one plain number.
-std::optional<std::uint64_t> content_length(const HttpRequest& request) {
+std::optional<std::uint64_t> content_length(const ReceivedRequest& request) {
   const auto value = request.header("Content-Length");
   if (!value || value->empty() || value->size() > 18) return std::nullopt;
   std::uint64_t length = 0;
@@ -120,7 +123,7 @@ PrinterModel::PrinterModel(PrinterSettings settings, UsbStorage& storage,
       nozzle_(kRoomTemperature, std::chrono::seconds(15), now),
       bed_(kRoomTemperature, std::chrono::seconds(45), now) {}
 
-RequestStart PrinterModel::begin(const HttpRequest& head,
+RequestStart PrinterModel::begin(const ReceivedRequest& head,
                                  Clock::time_point now) {
   if (head.method != "PUT" || !head.path.starts_with(kFilesPrefix) ||
       head.target.size() > kMaxTargetLength)
@@ -161,11 +164,11 @@ RequestStart PrinterModel::begin(const HttpRequest& head,
   return start;
 }
 
-HttpReply PrinterModel::answer(const HttpRequest& request,
-                               Clock::time_point now) {
+PrinterReply PrinterModel::answer(const ReceivedRequest& request,
+                                  Clock::time_point now) {
   std::unique_lock lock(mutex_);
   refresh(now);
-  HttpReply reply = route(request, now, lock);
+  PrinterReply reply = route(request, now, lock);
   release_slot({request.connection_index, request.index_on_connection});
   // The printer closes the connection after every upload and print request.
   if (is_file_request(request)) reply.close = true;
@@ -179,47 +182,50 @@ void PrinterModel::release_slot(RequestId request) {
   slot_freed_.notify_all();
 }
 
-HttpReply PrinterModel::route(const HttpRequest& request, Clock::time_point now,
-                              std::unique_lock<std::mutex>& lock) {
+PrinterReply PrinterModel::route(const ReceivedRequest& request,
+                                 Clock::time_point now,
+                                 std::unique_lock<std::mutex>& lock) {
   if (request.target.size() > kMaxTargetLength)
-    return HttpReply::message(414, "URI too long");
+    return PrinterReply::message(414, "URI too long");
   if (!request.path.starts_with("/api/"))
-    return HttpReply::message(404, "Not found");
+    return PrinterReply::message(404, "Not found");
   if (auto refused = check_auth(request)) return std::move(*refused);
 
   // The printer's JSON documents, each read by GET alone.
-  const std::pair<std::string_view, std::function<HttpReply()>> documents[] = {
-      {"/api/printer", [&] { return status_json(now); }},
-      {"/api/version",
-       [] { return HttpReply::json(200, std::string(kVersionJson)); }},
-      {"/api/v1/storage",
-       [] { return HttpReply::json(200, std::string(kStorageJson)); }},
-  };
+  const std::pair<std::string_view, std::function<PrinterReply()>> documents[] =
+      {
+          {"/api/printer", [&] { return status_json(now); }},
+          {"/api/version",
+           [] { return PrinterReply::json(200, std::string(kVersionJson)); }},
+          {"/api/v1/storage",
+           [] { return PrinterReply::json(200, std::string(kStorageJson)); }},
+      };
   for (const auto& [path, reply] : documents) {
     if (request.path != path) continue;
     if (request.method != "GET") return method_not_allowed("GET");
     return reply();
   }
   if (!request.path.starts_with(kFilesPrefix))
-    return HttpReply::message(404, "Not found");
+    return PrinterReply::message(404, "Not found");
   if (std::find(std::begin(kFileMethodList), std::end(kFileMethodList),
                 request.method) == std::end(kFileMethodList))
     return method_not_allowed(kFileMethods);
   const auto name = decode_file_name(request.path.substr(kFilesPrefix.size()));
-  if (!name) return HttpReply::message(400, "Invalid file name");
+  if (!name) return PrinterReply::message(400, "Invalid file name");
   if (request.method == "PUT") return upload(request, *name, now, lock);
   if (request.method == "POST") return start_print(*name, now);
   if (request.method == "DELETE") return delete_file(*name);
   return describe_file(*name);
 }
 
-std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
+std::optional<PrinterReply> PrinterModel::check_auth(
+    const ReceivedRequest& request) {
   const auto key = request.header("X-Api-Key");
   if (!key) {
     char nonce[17];
     std::snprintf(nonce, sizeof nonce, "%016llx",
                   static_cast<unsigned long long>(nonces_()));
-    HttpReply reply = HttpReply::message(401, "API key required");
+    PrinterReply reply = PrinterReply::message(401, "API key required");
     reply.headers.push_back(
         {"WWW-Authenticate",
          std::string(R"(Digest realm="Printer API", )") + R"(nonce=")" + nonce +
@@ -227,7 +233,7 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
     return reply;
   }
   if (*key != settings_.api_key) {
-    HttpReply reply = HttpReply::message(401, "Invalid API key");
+    PrinterReply reply = PrinterReply::message(401, "Invalid API key");
     reply.headers.push_back(
         {"WWW-Authenticate", R"(ApiKey realm="Printer API")"});
     return reply;
@@ -235,34 +241,35 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
   return std::nullopt;
 }
 
-std::optional<HttpReply> PrinterModel::check_upload_head(
-    const HttpRequest& request, const std::string& name) const {
+std::optional<PrinterReply> PrinterModel::check_upload_head(
+    const ReceivedRequest& request, const std::string& name) const {
   if (!request.header("Content-Length"))
-    return HttpReply::message(411, "Length required");
+    return PrinterReply::message(411, "Length required");
   if (content_length(request) == 0u)
-    return HttpReply::message(501, "Empty files are not supported");
+    return PrinterReply::message(501, "Empty files are not supported");
   if (content_length(request) > settings_.max_upload_bytes)
     return file_too_large();
   if (!is_print_file_name(name))
-    return HttpReply::message(415, "Not a print file");
+    return PrinterReply::message(415, "Not a print file");
   if (storage_.contains(name)) {
     if (request.header("Overwrite") != "?1")
-      return HttpReply::message(409, "File already exists");
+      return PrinterReply::message(409, "File already exists");
     if (printing_ == name)
-      return HttpReply::message(409, "File is being printed");
+      return PrinterReply::message(409, "File is being printed");
   }
   return std::nullopt;
 }
 
-HttpReply PrinterModel::upload(const HttpRequest& request,
-                               const std::string& name, Clock::time_point now,
-                               std::unique_lock<std::mutex>& lock) {
+PrinterReply PrinterModel::upload(const ReceivedRequest& request,
+                                  const std::string& name,
+                                  Clock::time_point now,
+                                  std::unique_lock<std::mutex>& lock) {
   if (auto refused = check_upload_head(request, name))
     return std::move(*refused);
   if (!upload_ || upload_->request != RequestId{request.connection_index,
                                                 request.index_on_connection})
     return another_upload_runs();
-  if (!request.complete) return HttpReply::message(400, "Upload cut short");
+  if (!request.complete) return PrinterReply::message(400, "Upload cut short");
   if (request.body_size > settings_.max_upload_bytes) return file_too_large();
   // The slot keeps other uploads away while the file is put in place.
   const std::shared_ptr<Upload> upload = upload_;
@@ -270,44 +277,45 @@ HttpReply PrinterModel::upload(const HttpRequest& request,
   auto stored = upload->file.commit();
   lock.lock();
   if (!stored)
-    return HttpReply::message(500, "Cannot store the file: " + stored.error());
+    return PrinterReply::message(500,
+                                 "Cannot store the file: " + stored.error());
 
   const auto print_after = request.header("Print-After-Upload");
   if ((print_after == "true" || print_after == "1" || print_after == "?1") &&
       !printing_) {
     begin_print(name, now);
   }
-  return HttpReply::empty(201);
+  return PrinterReply::empty(201);
 }
 
-HttpReply PrinterModel::start_print(const std::string& name,
-                                    Clock::time_point now) {
+PrinterReply PrinterModel::start_print(const std::string& name,
+                                       Clock::time_point now) {
   if (!storage_.contains(name))
-    return HttpReply::message(404, "File not found");
-  if (printing_) return HttpReply::message(409, "Printer is busy");
+    return PrinterReply::message(404, "File not found");
+  if (printing_) return PrinterReply::message(409, "Printer is busy");
   begin_print(name, now);
-  return HttpReply::empty(204);
+  return PrinterReply::empty(204);
 }
 
-HttpReply PrinterModel::describe_file(const std::string& name) const {
+PrinterReply PrinterModel::describe_file(const std::string& name) const {
   const auto file = storage_.find(name);
-  if (!file) return HttpReply::message(404, "File not found");
-  HttpReply reply = HttpReply::json(200, file_record(*file));
+  if (!file) return PrinterReply::message(404, "File not found");
+  PrinterReply reply = PrinterReply::json(200, file_record(*file));
   reply.headers.push_back({"Read-Only", "?0"});
   reply.headers.push_back(
       {"Currently-Printed", printing_ == name ? "?1" : "?0"});
   return reply;
 }
 
-HttpReply PrinterModel::delete_file(const std::string& name) {
+PrinterReply PrinterModel::delete_file(const std::string& name) {
   if (!storage_.contains(name))
-    return HttpReply::message(404, "File not found");
+    return PrinterReply::message(404, "File not found");
   if (printing_ == name)
-    return HttpReply::message(409, "File is being printed");
+    return PrinterReply::message(409, "File is being printed");
   if (auto removed = storage_.remove(name); !removed)
-    return HttpReply::message(500,
-                              "Cannot remove the file: " + removed.error());
-  return HttpReply::empty(204);
+    return PrinterReply::message(500,
+                                 "Cannot remove the file: " + removed.error());
+  return PrinterReply::empty(204);
 }
 
 void PrinterModel::begin_print(const std::string& name, Clock::time_point now) {
@@ -329,7 +337,7 @@ void PrinterModel::refresh(Clock::time_point now) {
   }
 }
 
-HttpReply PrinterModel::status_json(Clock::time_point now) const {
+PrinterReply PrinterModel::status_json(Clock::time_point now) const {
   const bool printing = printing_.has_value();
   double z_height = z_height_;
   if (printing) {
@@ -339,7 +347,7 @@ HttpReply PrinterModel::status_json(Clock::time_point now) const {
   }
   const std::string nozzle = one_decimal(nozzle_.actual(now));
   const std::string bed = one_decimal(bed_.actual(now));
-  return HttpReply::json(
+  return PrinterReply::json(
       200,
       std::string(R"({"telemetry":{"temp-bed":)") + bed + R"(,"temp-nozzle":)" +
           nozzle + R"(,"print-speed":100,"z-height":)" + one_decimal(z_height) +

@@ -39,10 +39,11 @@ class PrinterModelTest : public ::testing::Test {
 
   // A request as the server hands it over, with the right key unless
   // `headers` say otherwise; each on a connection of its own.
-  HttpRequest request(std::string method, std::string target,
-                      std::vector<HttpHeader> headers = {{"X-Api-Key", kKey}},
-                      std::string body = "") {
-    HttpRequest built;
+  ReceivedRequest request(std::string method, std::string target,
+                          std::vector<HeaderLine> headers = {{"X-Api-Key",
+                                                              kKey}},
+                          std::string body = "") {
+    ReceivedRequest built;
     built.method = std::move(method);
     built.target = std::move(target);
     built.path = built.target.substr(0, built.target.find('?'));
@@ -56,9 +57,9 @@ class PrinterModelTest : public ::testing::Test {
   }
 
   // A PUT of `body` to the file `name`, with the key and the length.
-  HttpRequest upload(std::string name, std::string body,
-                     std::vector<HttpHeader> extra = {}) {
-    std::vector<HttpHeader> headers = {
+  ReceivedRequest upload(std::string name, std::string body,
+                         std::vector<HeaderLine> extra = {}) {
+    std::vector<HeaderLine> headers = {
         {"X-Api-Key", kKey}, {"Content-Length", std::to_string(body.size())}};
     headers.insert(headers.end(), extra.begin(), extra.end());
     return request("PUT", "/api/v1/files/usb/" + name, std::move(headers),
@@ -68,7 +69,7 @@ class PrinterModelTest : public ::testing::Test {
   // Hands `built` to the model as the server does: its head, then its body
   // to the consumer that begin() gives, then all of it; or it takes the
   // reply that begin() gives at once.
-  HttpReply answer(const HttpRequest& built, seconds at = seconds(0)) {
+  PrinterReply answer(const ReceivedRequest& built, seconds at = seconds(0)) {
     const RequestStart start = model().begin(built, t0_ + at);
     if (start.reply_now) return *start.reply_now;
     if (start.body) start.body(built.body);
@@ -102,7 +103,7 @@ class PrinterModelTest : public ::testing::Test {
   std::size_t next_connection_ = 0;
 };
 
-std::string header_of(const HttpReply& reply, std::string_view name) {
+std::string header_of(const PrinterReply& reply, std::string_view name) {
   for (const auto& header : reply.headers)
     if (header.name == name) return header.value;
   return "(none)";
@@ -112,7 +113,7 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
   store("there.bgcode");
   const std::string long_name(168 - 18 - 6, 'n');
   struct Case {
-    HttpRequest request;
+    ReceivedRequest request;
     int status;
     std::string body;  // exact; "*" for any
     bool close;
@@ -163,7 +164,7 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
   };
   for (const auto& c : cases) {
     model_.reset();  // a fresh printer for each case
-    const HttpReply reply = answer(c.request);
+    const PrinterReply reply = answer(c.request);
     EXPECT_EQ(reply.status, c.status) << c.request.request_line;
     if (c.body != "*") {
       EXPECT_EQ(reply.body, c.body) << c.request.request_line;
@@ -177,14 +178,14 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
 }
 
 TEST_F(PrinterModelTest, AsksForTheKeyInTheWayThePrinterDoes) {
-  const HttpReply missing = answer(request("GET", "/api/printer", {}));
+  const PrinterReply missing = answer(request("GET", "/api/printer", {}));
   const std::string challenge = header_of(missing, "WWW-Authenticate");
   EXPECT_TRUE(challenge.starts_with(R"(Digest realm="Printer API", nonce=")"))
       << challenge;
   EXPECT_TRUE(
       challenge.ends_with(R"(", qop="auth", algorithm=MD5, stale=FALSE)"))
       << challenge;
-  const HttpReply wrong =
+  const PrinterReply wrong =
       answer(request("GET", "/api/printer", {{"X-Api-Key", ""}}));
   EXPECT_EQ(header_of(wrong, "WWW-Authenticate"),
             R"(ApiKey realm="Printer API")");
@@ -195,7 +196,7 @@ TEST_F(PrinterModelTest, AsksForTheKeyInTheWayThePrinterDoes) {
 }
 
 TEST_F(PrinterModelTest, TellsItsVersionAndThatItTakesUploadsByPut) {
-  const HttpReply version = answer(request("GET", "/api/version"));
+  const PrinterReply version = answer(request("GET", "/api/version"));
   EXPECT_EQ(version.status, 200);
   EXPECT_EQ(version.content_type, "application/json");
   EXPECT_EQ(version.body,
@@ -207,12 +208,13 @@ TEST_F(PrinterModelTest, TellsItsVersionAndThatItTakesUploadsByPut) {
 // A stored upload is answered 201 with no body; GET and HEAD of its path
 // describe it, and DELETE removes it.
 TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
-  const HttpReply reply = answer(upload("part \"1\".bgcode", "G28\nG1 X5\n"));
+  const PrinterReply reply =
+      answer(upload("part \"1\".bgcode", "G28\nG1 X5\n"));
   EXPECT_EQ(reply.status, 201);
   EXPECT_EQ(reply.body, "");
   EXPECT_EQ(reply.content_type, "");
   const std::string path = "/api/v1/files/usb/part%20%221%22.bgcode";
-  const HttpReply described = answer(request("GET", path));
+  const PrinterReply described = answer(request("GET", path));
   EXPECT_EQ(described.status, 200);
   const std::string prefix =
       R"({"name":"part \"1\".bgcode","display_name":"part \"1\".bgcode",)"
@@ -220,7 +222,7 @@ TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
   EXPECT_TRUE(described.body.starts_with(prefix)) << described.body;
   EXPECT_TRUE(described.body.ends_with(R"(,"type":"PRINT_FILE","ro":false})"))
       << described.body;
-  const HttpReply head = answer(request("HEAD", path));
+  const PrinterReply head = answer(request("HEAD", path));
   EXPECT_EQ(head.status, 200);
   EXPECT_TRUE(head.head_only);
   EXPECT_EQ(head.body, described.body);
@@ -260,7 +262,7 @@ TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
                {nullptr, "Operational"}};
   for (const auto& c : cases) {
     model_.reset();
-    std::vector<HttpHeader> extra = {{"Overwrite", "?1"}};
+    std::vector<HeaderLine> extra = {{"Overwrite", "?1"}};
     if (c.value) extra.push_back({"Print-After-Upload", c.value});
     EXPECT_EQ(answer(upload("a.gcode", "G28\n", extra)).status, 201);
     EXPECT_EQ(state_text(seconds(0)), c.state)
@@ -284,7 +286,7 @@ TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
   EXPECT_EQ(state_text(seconds(0)), "Operational");
   EXPECT_EQ(answer(request("POST", "/api/v1/files/usb/a.bgcode")).status, 204);
   EXPECT_EQ(state_text(seconds(1)), "Printing");
-  const HttpReply busy =
+  const PrinterReply busy =
       answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(2));
   EXPECT_EQ(busy.status, 409);
   EXPECT_EQ(busy.body, "Printer is busy");
@@ -293,11 +295,11 @@ TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
   EXPECT_EQ(
       answer(upload("a.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).body,
       "File is being printed");
-  const HttpReply removing =
+  const PrinterReply removing =
       answer(request("DELETE", "/api/v1/files/usb/a.bgcode"), seconds(3));
   EXPECT_EQ(removing.status, 409);
   EXPECT_EQ(removing.body, "File is being printed");
-  const HttpReply printed =
+  const PrinterReply printed =
       answer(request("HEAD", "/api/v1/files/usb/a.bgcode"), seconds(3));
   EXPECT_EQ(header_of(printed, "Currently-Printed"), "?1");
   EXPECT_EQ(header_of(answer(request("HEAD", "/api/v1/files/usb/b.bgcode"),
@@ -344,8 +346,8 @@ TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
 }
 
 TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
-  const HttpRequest first = upload("one.gcode", "G28\n");
-  const HttpRequest second = upload("two.gcode", "G28\n");
+  const ReceivedRequest first = upload("one.gcode", "G28\n");
+  const ReceivedRequest second = upload("two.gcode", "G28\n");
   RequestStart first_start = model().begin(first, t0_);
   ASSERT_TRUE(first_start.body);
   EXPECT_FALSE(first_start.reply_now);
@@ -364,7 +366,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   EXPECT_EQ(model().answer(first, t0_).status, 201);
   // The slot is free once the reply is decided, before it is sent and the
   // request's scope goes.
-  const HttpRequest next = upload("two.gcode", "G28\n");
+  const ReceivedRequest next = upload("two.gcode", "G28\n");
   RequestStart next_start = model().begin(next, t0_);
   ASSERT_TRUE(next_start.body);
   // The first's scope going does not free the slot that the next one holds.
@@ -373,7 +375,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   next_start.body(next.body);
   EXPECT_EQ(model().answer(next, t0_).status, 201);
   // An upload refused by its head does not hold the slot.
-  const HttpRequest refused_head = upload("three.txt", "G28\n");
+  const ReceivedRequest refused_head = upload("three.txt", "G28\n");
   const auto refused_start = model().begin(refused_head, t0_);
   EXPECT_FALSE(refused_start.scope);
   EXPECT_EQ(answer(upload("four.gcode", "G28\n")).status, 201);
@@ -383,7 +385,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
 // waits until the connection's thread has given it up, instead of being
 // refused for an upload that can no longer finish.
 TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
-  HttpRequest left = upload("left.gcode", "G28\nG1 Z5\n");
+  ReceivedRequest left = upload("left.gcode", "G28\nG1 Z5\n");
   std::promise<void> probed;
   left.client_gone = [&probed] {
     probed.set_value();
@@ -394,7 +396,7 @@ TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
   left_start.body("G28\n");
   // As on a server, the consumer goes when the body has ended.
   left_start.body = nullptr;
-  std::future<HttpReply> next = std::async(std::launch::async, [&] {
+  std::future<PrinterReply> next = std::async(std::launch::async, [&] {
     return answer(upload("next.gcode", "G28\n"));
   });
   // The next upload has seen that the client went away; the one it waits for
@@ -410,7 +412,7 @@ TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
 // upload's name when the upload is answered, and goes away when the upload
 // is given up.
 TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
-  const HttpRequest sent = upload("piece.gcode", "G28\nG1 Z5\n");
+  const ReceivedRequest sent = upload("piece.gcode", "G28\nG1 Z5\n");
   RequestStart start = model().begin(sent, t0_);
   ASSERT_TRUE(start.body);
   start.body("G28\n");
@@ -433,17 +435,17 @@ TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
 }
 
 TEST_F(PrinterModelTest, RefusesUploadsThatAreCutShortOrTooLarge) {
-  HttpRequest truncated = upload("cut.gcode", "G28\n");
+  ReceivedRequest truncated = upload("cut.gcode", "G28\n");
   truncated.headers[1].value = "10";
   truncated.complete = false;
-  const HttpReply cut = answer(truncated);
+  const PrinterReply cut = answer(truncated);
   EXPECT_EQ(cut.status, 400);
   EXPECT_EQ(cut.body, "Upload cut short");
   EXPECT_TRUE(files().empty());
 
   settings_.max_upload_bytes = 3;
   model_.reset();
-  const HttpReply large = answer(upload("large.gcode", "G28\n"));
+  const PrinterReply large = answer(upload("large.gcode", "G28\n"));
   EXPECT_EQ(large.status, 413);
   EXPECT_EQ(large.body, "File too large");
 }

@@ -43,9 +43,10 @@ struct SimulatorOptions {
 
 class Simulator {
  public:
-  // Starts listening; returns the simulator, or a message saying why it
-  // cannot listen. `storage` must outlive it.
-  static tl::expected<std::unique_ptr<Simulator>, std::string> start(
+  // Listens on the address of `options` and serves it from then on; returns
+  // the simulator, or a message saying why it cannot listen. `storage` must
+  // outlive it.
+  static tl::expected<std::unique_ptr<Simulator>, std::string> listen(
       SimulatorOptions options, UsbStorage& storage);
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
@@ -58,9 +59,11 @@ class Simulator {
 
  private:
   Simulator(SimulatorOptions options, UsbStorage& storage);
-  HeadDecision start(const HttpRequest& head);
-  void handle(const HttpRequest& request, ReplyWriter& writer);
-  void log(const HttpRequest& request, const HttpReply& reply);
+  // What the model makes of a request whose head has arrived: where its
+  // body goes, or the reply that goes out before it.
+  HeadDecision decide_on_head(const ReceivedRequest& head);
+  void handle(const ReceivedRequest& request, ReplyWriter& writer);
+  void log(const ReceivedRequest& request, const PrinterReply& reply);
 
   SimulatorOptions options_;
   PrinterModel model_;

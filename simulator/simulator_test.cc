@@ -42,7 +42,7 @@ TEST(SimulatorServer, FreesTheUploadSlotOfAStalledUpload) {
   SimulatorOptions options;
   options.printer.api_key = "key";
   options.stalled_body_timeout = milliseconds(500);
-  auto simulator = Simulator::start(options, *storage);
+  auto simulator = Simulator::listen(options, *storage);
   ASSERT_TRUE(simulator) << simulator.error();
   const std::uint16_t port = (*simulator)->port();
 

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <string>
 
-#include "http_reply.h"
 #include "http_server.h"
+#include "printer_reply.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: fixed_reply_printer STATUS CONTENT_TYPE BODY\n", stderr);
     return 2;
   }
-  vandrel::sim::HttpReply reply;
+  vandrel::sim::PrinterReply reply;
   reply.status = std::atoi(argv[1]);
   reply.content_type = argv[2];
   reply.body = argv[3];
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   vandrel::sim::HttpServerOptions options;
   options.lifetime = std::chrono::seconds(kLifetimeSeconds);
   auto server = vandrel::sim::HttpServer::start(
-      options, [&bytes](const vandrel::sim::HttpRequest&,
+      options, [&bytes](const vandrel::sim::ReceivedRequest&,
                         vandrel::sim::ReplyWriter& writer) {
         writer.write(bytes);
         writer.close();

@@ -1,6 +1,6 @@
-// HttpReply on the wire. JSON bodies are cut into chunks of at most
+// PrinterReply on the wire. JSON bodies are cut into chunks of at most
 // kChunkBytes, as a server with a small send buffer writes them.
-#include "http_reply.h"
+#include "printer_reply.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,24 +18,24 @@ std::string hex(std::size_t value) {
 
 }  // namespace
 
-HttpReply HttpReply::json(int status, std::string body) {
-  HttpReply reply;
+PrinterReply PrinterReply::json(int status, std::string body) {
+  PrinterReply reply;
   reply.status = status;
   reply.content_type = "application/json";
   reply.body = std::move(body);
   return reply;
 }
 
-HttpReply HttpReply::message(int status, std::string_view text) {
-  HttpReply reply;
+PrinterReply PrinterReply::message(int status, std::string_view text) {
+  PrinterReply reply;
   reply.status = status;
   reply.content_type = "text/plain";
   reply.body = std::string(text);
   return reply;
 }
 
-HttpReply HttpReply::empty(int status) {
-  HttpReply reply;
+PrinterReply PrinterReply::empty(int status) {
+  PrinterReply reply;
   reply.status = status;
   return reply;
 }
@@ -79,12 +79,13 @@ std::string_view reason_phrase(int status) {
   }
 }
 
-bool keeps_connection(const HttpReply& reply, const HttpRequest& request) {
+bool keeps_connection(const PrinterReply& reply,
+                      const ReceivedRequest& request) {
   return !reply.close && !request.wants_close() &&
          request.version == "HTTP/1.1" && request.complete;
 }
 
-std::string reply_bytes(const HttpReply& reply, bool keep_open) {
+std::string reply_bytes(const PrinterReply& reply, bool keep_open) {
   std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                       std::string(reason_phrase(reply.status)) + "\r\n";
   for (const auto& header : reply.headers)
