@@ -19,16 +19,14 @@ std::string hex(std::size_t value) {
 }  // namespace
 
 PrinterReply PrinterReply::json(int status, std::string body) {
-  PrinterReply reply;
-  reply.status = status;
+  PrinterReply reply = empty(status);
   reply.content_type = "application/json";
   reply.body = std::move(body);
   return reply;
 }
 
 PrinterReply PrinterReply::message(int status, std::string_view text) {
-  PrinterReply reply;
-  reply.status = status;
+  PrinterReply reply = empty(status);
   reply.content_type = "text/plain";
   reply.body = std::string(text);
   return reply;
