@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "http_reply.h"
-#include "http_request.h"
 #include "printer_model.h"
+#include "printer_reply.h"
+#include "received_request.h"
 #include "usb_storage.h"
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                    vandrel::sim::PrinterModel::Clock::now());
   vandrel::sim::RequestReader reader(sockets[1], stop[0], {});
   for (std::size_t index = 0;; ++index) {
-    vandrel::sim::HttpRequest request;
+    vandrel::sim::ReceivedRequest request;
     request.index_on_connection = index;
     vandrel::sim::RequestStart start;
     const auto end = reader.read(request, [&](const auto& head) {

@@ -23,7 +23,7 @@ class Fnv1a64 {
 };
 
 // Returns the FNV-1a 64 hash of `bytes` as 16 lower-case hexadecimal digits,
-// the form of HttpRequest::body_digest.
+// the form of ReceivedRequest::body_digest.
 std::string fnv1a64_hex(std::string_view bytes);
 
 }  // namespace vandrel::sim

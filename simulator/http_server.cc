@@ -66,9 +66,10 @@ constexpr std::string_view kBadRequest =
 constexpr std::string_view kHeadTooLarge =
     "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: "
     "0\r\nConnection: close\r\n\r\n";
-constexpr std::string_view kNoThread =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: "
-    "close\r\n\r\n";
+// For a connection past the cap, or one whose thread cannot start.
+constexpr std::string_view kNoRoom =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
+    "Content-Length: 20\r\nConnection: close\r\n\r\nToo many connections";
 
 // Fills `address` from a loopback literal; false for anything else.
 bool loopback_address(const std::string& host, sockaddr_storage& address,
@@ -311,6 +312,11 @@ void HttpServer::accept_loop() {
       c.thread.join();
       return true;
     });
+    if (options_.max_connections > 0 &&
+        connections_.size() >= options_.max_connections) {
+      refuse(fd);
+      continue;
+    }
     Connection& connection = connections_.emplace_back();
     connection.fd = fd;
     connection.index = connection_count_.fetch_add(1);
@@ -326,9 +332,7 @@ void HttpServer::accept_loop() {
       // Under a process limit: this one connection is refused, and the
       // server goes on with the others, which free threads as they end.
       connections_.pop_back();
-      ReplyWriter refusal(fd, stop_pipe_[0], nullptr);
-      refusal.write(kNoThread);
-      refusal.close();
+      refuse(fd);
     }
   }
   // The listener goes before the connections do, so that a client of a
@@ -338,14 +342,21 @@ void HttpServer::accept_loop() {
   stop();
 }
 
+void HttpServer::refuse(int fd) {
+  ReplyWriter refusal(fd, stop_pipe_[0], nullptr);
+  refusal.write(kNoRoom);
+  refusal.close();
+}
+
 void HttpServer::serve(Connection& connection) {
   const auto link = std::make_shared<ClientLink>(connection.fd);
   ReplyWriter writer(connection.fd, stop_pipe_[0], link);
-  RequestReader reader(connection.fd, stop_pipe_[0],
-                       {options_.keep_body_bytes, options_.max_head_bytes,
-                        options_.idle_timeout});
+  RequestReader reader(
+      connection.fd, stop_pipe_[0],
+      {options_.keep_body_bytes, options_.max_head_bytes, options_.idle_timeout,
+       options_.body_stall_timeout, options_.body_stall_bytes});
   for (std::size_t index = 0; !writer.closed(); ++index) {
-    HttpRequest request;
+    ReceivedRequest request;
     request.connection_index = connection.index;
     request.index_on_connection = index;
     request.client_gone = [link] { return link->client_gone(); };
@@ -353,7 +364,7 @@ void HttpServer::serve(Connection& connection) {
     std::shared_ptr<void> request_scope;
     bool answered = false;
     const ReadEnd end =
-        reader.read(request, [&](const HttpRequest& head) -> BodyConsumer {
+        reader.read(request, [&](const ReceivedRequest& head) -> BodyConsumer {
           if (!head_handler_) return {};
           HeadDecision decision = head_handler_(head);
           request_scope = std::move(decision.scope);
@@ -383,6 +394,7 @@ void HttpServer::serve(Connection& connection) {
         writer.close();
         break;
       case ReadEnd::kIdle:
+      case ReadEnd::kStalled:
         writer.write(options_.idle_reply);
         writer.close();
         break;

@@ -20,7 +20,7 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "http_request.h"
+#include "received_request.h"
 
 namespace vandrel::sim {
 
@@ -58,9 +58,9 @@ class ReplyWriter {
 };
 
 // Called on a connection's thread for every request read in full (or cut
-// short by the client, see HttpRequest::complete). The connection stays open
-// for the next request unless the handler closed it.
-using HttpHandler = std::function<void(const HttpRequest&, ReplyWriter&)>;
+// short by the client, see ReceivedRequest::complete). The connection stays
+// open for the next request unless the handler closed it.
+using HttpHandler = std::function<void(const ReceivedRequest&, ReplyWriter&)>;
 
 // What a head handler decides about a request whose head has arrived.
 struct HeadDecision {
@@ -68,8 +68,8 @@ struct HeadDecision {
   // idle or the server is stopping), and then released: a handler can hold a
   // resource for the time a request runs.
   std::shared_ptr<void> scope;
-  // Where the body goes as it arrives instead of HttpRequest::body; empty:
-  // into HttpRequest::body.
+  // Where the body goes as it arrives instead of ReceivedRequest::body; empty:
+  // into ReceivedRequest::body.
   BodyConsumer body;
   // The reply, when it is decided by the head alone: these bytes go out at
   // once, the body is read away without being kept, and the connection is
@@ -79,7 +79,7 @@ struct HeadDecision {
 
 // Called on a connection's thread when a request's head has been read, before
 // its body is.
-using HeadHandler = std::function<HeadDecision(const HttpRequest&)>;
+using HeadHandler = std::function<HeadDecision(const ReceivedRequest&)>;
 
 struct HttpServerOptions {
   // A loopback address literal: "127.0.0.1", another 127.0.0.x, or "::1";
@@ -90,7 +90,7 @@ struct HttpServerOptions {
   // the address its user gives.
   bool any_address = false;
   std::uint16_t port = 0;  // 0: the kernel picks a free one
-  // How much of each request body HttpRequest::body keeps; the digest and
+  // How much of each request body ReceivedRequest::body keeps; the digest and
   // size always cover all of it.
   std::size_t keep_body_bytes = std::size_t{1} << 20;
   // The server stops by itself this long after it started; zero: never.
@@ -99,6 +99,15 @@ struct HttpServerOptions {
   // gets `idle_reply` and is closed; zero: no limit.
   std::chrono::milliseconds idle_timeout{0};
   std::string idle_reply;
+  // Nonzero: a request body is bounded by this instead of `idle_timeout`: a
+  // body that brings fewer than `body_stall_bytes` within a span of it gets
+  // `idle_reply` and its connection is closed, which releases its request
+  // scope (HeadDecision::scope).
+  std::chrono::milliseconds body_stall_timeout{0};
+  std::size_t body_stall_bytes = 1;
+  // Nonzero: a connection that comes while this many are open gets 503 and
+  // is closed at once, without a thread of its own.
+  std::size_t max_connections = 0;
   // A request head longer than this gets 431 and the connection is closed.
   std::size_t max_head_bytes = 64 * 1024;
   // Starts the thread that serves a connection; throws std::system_error when
@@ -147,6 +156,8 @@ class HttpServer {
   // stopping or reached `deadline` (false).
   bool wait_for_client(std::chrono::steady_clock::time_point deadline);
   void accept_loop();
+  // Answers the connection `fd` with 503 and closes it.
+  void refuse(int fd);
   void serve(Connection& connection);
 
   HttpServerOptions options_;

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 #include "raw_client.h"
 
@@ -16,6 +18,10 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::RawClient;
+
+constexpr std::string_view kNoRoom =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
+    "Content-Length: 20\r\nConnection: close\r\n\r\nToo many connections";
 
 // The order in which the server called the hooks of one test, as words.
 class Events {
@@ -43,11 +49,11 @@ std::unique_ptr<HttpServer> start_recording(Events& events,
                                             HttpServerOptions options = {}) {
   auto server = HttpServer::start(
       std::move(options),
-      [&events](const HttpRequest& request, ReplyWriter& writer) {
+      [&events](const ReceivedRequest& request, ReplyWriter& writer) {
         events.add("handled " + request.body);
         writer.write("HTTP/1.1 204 No Content\r\n\r\n");
       },
-      [&events](const HttpRequest& head) {
+      [&events](const ReceivedRequest& head) {
         events.add("head " + head.path + " " + std::to_string(head.body_size));
         HeadDecision decision;
         decision.scope = std::shared_ptr<void>(
@@ -85,6 +91,79 @@ TEST(HttpServer, ReleasesTheRequestScopeOfARequestGivenUp) {
             (std::vector<std::string>{"head /f 0", "released"}));
 }
 
+// Under a body stall time-out, a body is judged by what it brings within each
+// span of it: one that drips too little gets the idle reply and releases its
+// scope, however long the idle time-out is; one that keeps bringing enough
+// goes on for many spans. The margins are wide: the drip sends a byte per
+// 100 ms against 40 bytes a span, the steady client 100 bytes per 30 ms.
+TEST(HttpServer, GivesUpABodyThatStallsButNotOneThatFlows) {
+  Events events;
+  HttpServerOptions options;
+  options.idle_timeout = std::chrono::minutes(1);
+  options.idle_reply = "HTTP/1.1 408 Request Timeout\r\n\r\n";
+  options.body_stall_timeout = milliseconds(400);
+  options.body_stall_bytes = 40;
+  const auto server = start_recording(events, options);
+  ASSERT_TRUE(server);
+
+  RawClient drip(server->port());
+  drip.send_bytes("PUT /drip HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
+  std::atomic<bool> answered{false};
+  std::thread dripping([&] {
+    for (int k = 0; k < 100 && !answered.load(); ++k) {
+      drip.send_bytes("x");
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+  });
+  const std::string reply = drip.read_until("", milliseconds(20000));
+  answered.store(true);
+  dripping.join();
+  EXPECT_EQ(reply, options.idle_reply);
+  EXPECT_EQ(events.wait_for(2),
+            (std::vector<std::string>{"head /drip 0", "released"}));
+
+  RawClient steady(server->port());
+  steady.send_bytes("PUT /steady HTTP/1.1\r\nContent-Length: 3000\r\n\r\n");
+  const auto until = std::chrono::steady_clock::now() + milliseconds(1200);
+  for (int k = 0; k < 30; ++k) {
+    steady.send_bytes(std::string(100, 's'));
+    if (std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(milliseconds(30));
+  }
+  EXPECT_EQ(steady.read_until("\r\n\r\n"), "HTTP/1.1 204 No Content\r\n\r\n");
+  const auto events_now = events.wait_for(5);
+  ASSERT_EQ(events_now.size(), 5u);
+  EXPECT_EQ(events_now[3], "handled " + std::string(3000, 's'));
+}
+
+// Past the cap on open connections, a connection gets 503 at once; once one
+// of those open has ended, the next is served again.
+TEST(HttpServer, RefusesConnectionsPastItsCap) {
+  Events events;
+  HttpServerOptions options;
+  options.max_connections = 2;
+  const auto server = start_recording(events, options);
+  ASSERT_TRUE(server);
+  const std::string request = "GET /f HTTP/1.1\r\n\r\n";
+  const std::string served = "HTTP/1.1 204 No Content\r\n\r\n";
+  auto first = std::make_unique<RawClient>(server->port());
+  first->send_bytes(request);
+  EXPECT_EQ(first->read_until("\r\n\r\n"), served);
+  RawClient second(server->port());
+  second.send_bytes(request);
+  EXPECT_EQ(second.read_until("\r\n\r\n"), served);
+  EXPECT_EQ(RawClient(server->port()).read_until(), kNoRoom);
+  first.reset();
+  std::string reply;
+  for (int i = 0; i < 500 && reply != served; ++i) {
+    RawClient next(server->port());
+    next.send_bytes(request);
+    reply = next.read_until("\r\n\r\n");
+    if (reply != served) std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_EQ(reply, served);
+}
+
 // A connection whose thread cannot start, as under a process limit, gets 503
 // and is closed; the server goes on serving the connections after it.
 TEST(HttpServer, RefusesAConnectionWhoseThreadCannotStart) {
@@ -105,9 +184,7 @@ TEST(HttpServer, RefusesAConnectionWhoseThreadCannotStart) {
   before.send_bytes(request);
   EXPECT_EQ(before.read_until("\r\n\r\n"), "HTTP/1.1 204 No Content\r\n\r\n");
   RawClient refused(server->port());
-  EXPECT_EQ(refused.read_until(),
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-            "Connection: close\r\n\r\n");
+  EXPECT_EQ(refused.read_until(), kNoRoom);
   RawClient after(server->port());
   after.send_bytes(request);
   EXPECT_EQ(after.read_until("\r\n\r\n"), "HTTP/1.1 204 No Content\r\n\r\n");
@@ -115,7 +192,7 @@ TEST(HttpServer, RefusesAConnectionWhoseThreadCannotStart) {
   EXPECT_EQ(server->connection_count(), 3u);
 }
 
-// What a head handler keeps of HttpRequest::client_gone tells it, from its
+// What a head handler keeps of ReceivedRequest::client_gone tells it, from its
 // own thread, when the client has gone: false while the client is there,
 // true once it has closed its end.
 TEST(HttpServer, TellsWhenTheClientOfARequestHasGone) {
@@ -123,8 +200,8 @@ TEST(HttpServer, TellsWhenTheClientOfARequestHasGone) {
   std::function<bool()> client_gone;
   Events events;
   auto server = HttpServer::start(
-      {}, [](const HttpRequest&, ReplyWriter& writer) { writer.close(); },
-      [&](const HttpRequest& head) {
+      {}, [](const ReceivedRequest&, ReplyWriter& writer) { writer.close(); },
+      [&](const ReceivedRequest& head) {
         {
           const std::lock_guard lock(mutex);
           client_gone = head.client_gone;

@@ -97,7 +97,7 @@ int run(std::span<const char* const> args) {
     write_all(STDERR_FILENO, "vandrel-printer-sim: " + storage.error() + "\n");
     return 1;
   }
-  auto simulator = Simulator::start(command_line.simulator, *storage);
+  auto simulator = Simulator::listen(command_line.simulator, *storage);
   if (!simulator) {
     write_all(STDERR_FILENO,
               "vandrel-printer-sim: cannot listen on " +

@@ -32,6 +32,18 @@ constexpr std::string_view kStorageJson =
     R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
     R"("read_only":false,"available":true}]})";
 
+// What GET /api/version tells: the API's version, and that files are
+// uploaded by PUT.
+constexpr std::string_view kVersionJson =
+    R"({"api":"2.0.0","version":"2.0.0","printer":"1.0.0",)"
+    R"("text":"vandrel-printer-sim","firmware":"6.0.0",)"
+    R"("capabilities":{"upload-by-put":true}})";
+
+// The methods of a file's path, and the Allow header that lists them.
+constexpr std::string_view kFileMethodList[] = {"GET", "HEAD", "PUT", "POST",
+                                                "DELETE"};
+constexpr std::string_view kFileMethods = "GET, HEAD, PUT, POST, DELETE";
+
 // A number with one decimal, as the printer reports temperatures.
 std::string one_decimal(double value) {
   char text[32];
@@ -58,27 +70,39 @@ std::string json_string(std::string_view text) {
 
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
-HttpReply another_upload_runs() {
-  HttpReply reply = HttpReply::error(409, "Another upload is in progress.");
+PrinterReply another_upload_runs() {
+  PrinterReply reply =
+      PrinterReply::message(409, "Another upload is in progress");
   reply.close = true;
   return reply;
 }
 
-HttpReply method_not_allowed(const HttpRequest& request,
-                             std::string_view allowed) {
-  HttpReply reply = HttpReply::error(
-      405, request.method + " is not allowed on " + request.path + ".");
+PrinterReply method_not_allowed(std::string_view allowed) {
+  PrinterReply reply = PrinterReply::message(405, "Method not allowed");
   reply.headers.push_back({"Allow", std::string(allowed)});
   return reply;
 }
 
-bool is_file_request(const HttpRequest& request) {
+PrinterReply file_too_large() {
+  return PrinterReply::message(413, "File too large");
+}
+
+// A stored file as the printer describes it.
+std::string file_record(const StoredFile& file) {
+  return "{\"name\":" + json_string(file.name) +
+         ",\"display_name\":" + json_string(file.name) +
+         ",\"path\":\"/usb\",\"size\":" + std::to_string(file.size) +
+         ",\"m_timestamp\":" + std::to_string(file.modified) +
+         ",\"type\":\"PRINT_FILE\",\"ro\":false}";
+}
+
+bool is_file_request(const ReceivedRequest& request) {
   return request.path.starts_with(kFilesPrefix) &&
          (request.method == "PUT" || request.method == "POST");
 }
 
 // The value of Content-Length when it is one plain number.
-std::optional<std::uint64_t> content_length(const HttpRequest& request) {
+std::optional<std::uint64_t> content_length(const ReceivedRequest& request) {
   const auto value = request.header("Content-Length");
   if (!value || value->empty() || value->size() > 18) return std::nullopt;
   std::uint64_t length = 0;
@@ -99,7 +123,7 @@ PrinterModel::PrinterModel(PrinterSettings settings, UsbStorage& storage,
       nozzle_(kRoomTemperature, std::chrono::seconds(15), now),
       bed_(kRoomTemperature, std::chrono::seconds(45), now) {}
 
-RequestStart PrinterModel::begin(const HttpRequest& head,
+RequestStart PrinterModel::begin(const ReceivedRequest& head,
                                  Clock::time_point now) {
   if (head.method != "PUT" || !head.path.starts_with(kFilesPrefix) ||
       head.target.size() > kMaxTargetLength)
@@ -140,14 +164,15 @@ RequestStart PrinterModel::begin(const HttpRequest& head,
   return start;
 }
 
-HttpReply PrinterModel::answer(const HttpRequest& request,
-                               Clock::time_point now) {
+PrinterReply PrinterModel::answer(const ReceivedRequest& request,
+                                  Clock::time_point now) {
   std::unique_lock lock(mutex_);
   refresh(now);
-  HttpReply reply = route(request, now, lock);
+  PrinterReply reply = route(request, now, lock);
   release_slot({request.connection_index, request.index_on_connection});
   // The printer closes the connection after every upload and print request.
   if (is_file_request(request)) reply.close = true;
+  reply.head_only = request.method == "HEAD";
   return reply;
 }
 
@@ -157,44 +182,50 @@ void PrinterModel::release_slot(RequestId request) {
   slot_freed_.notify_all();
 }
 
-HttpReply PrinterModel::route(const HttpRequest& request, Clock::time_point now,
-                              std::unique_lock<std::mutex>& lock) {
-  if (request.target.size() > kMaxTargetLength) {
-    return HttpReply::error(414, "The URL is longer than " +
-                                     std::to_string(kMaxTargetLength) +
-                                     " characters.");
-  }
+PrinterReply PrinterModel::route(const ReceivedRequest& request,
+                                 Clock::time_point now,
+                                 std::unique_lock<std::mutex>& lock) {
+  if (request.target.size() > kMaxTargetLength)
+    return PrinterReply::message(414, "URI too long");
   if (!request.path.starts_with("/api/"))
-    return HttpReply::error(404, "There is nothing at " + request.path + ".");
+    return PrinterReply::message(404, "Not found");
   if (auto refused = check_auth(request)) return std::move(*refused);
 
-  if (request.path == "/api/printer") {
-    if (request.method != "GET") return method_not_allowed(request, "GET");
-    return status_json(now);
-  }
-  if (request.path == "/api/v1/storage") {
-    if (request.method != "GET") return method_not_allowed(request, "GET");
-    return HttpReply::json(200, std::string(kStorageJson));
+  // The printer's JSON documents, each read by GET alone.
+  const std::pair<std::string_view, std::function<PrinterReply()>> documents[] =
+      {
+          {"/api/printer", [&] { return status_json(now); }},
+          {"/api/version",
+           [] { return PrinterReply::json(200, std::string(kVersionJson)); }},
+          {"/api/v1/storage",
+           [] { return PrinterReply::json(200, std::string(kStorageJson)); }},
+      };
+  for (const auto& [path, reply] : documents) {
+    if (request.path != path) continue;
+    if (request.method != "GET") return method_not_allowed("GET");
+    return reply();
   }
   if (!request.path.starts_with(kFilesPrefix))
-    return HttpReply::error(404, "There is nothing at " + request.path + ".");
-  if (request.method != "PUT" && request.method != "POST")
-    return method_not_allowed(request, "PUT, POST");
+    return PrinterReply::message(404, "Not found");
+  if (std::find(std::begin(kFileMethodList), std::end(kFileMethodList),
+                request.method) == std::end(kFileMethodList))
+    return method_not_allowed(kFileMethods);
   const auto name = decode_file_name(request.path.substr(kFilesPrefix.size()));
-  if (!name)
-    return HttpReply::error(400, "The path does not end in a valid file name.");
+  if (!name) return PrinterReply::message(400, "Invalid file name");
   if (request.method == "PUT") return upload(request, *name, now, lock);
-  return start_print(*name, now);
+  if (request.method == "POST") return start_print(*name, now);
+  if (request.method == "DELETE") return delete_file(*name);
+  return describe_file(*name);
 }
 
-std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
+std::optional<PrinterReply> PrinterModel::check_auth(
+    const ReceivedRequest& request) {
   const auto key = request.header("X-Api-Key");
   if (!key) {
     char nonce[17];
     std::snprintf(nonce, sizeof nonce, "%016llx",
                   static_cast<unsigned long long>(nonces_()));
-    HttpReply reply = HttpReply::error(
-        401, "This request needs the printer's API key in X-Api-Key.");
+    PrinterReply reply = PrinterReply::message(401, "API key required");
     reply.headers.push_back(
         {"WWW-Authenticate",
          std::string(R"(Digest realm="Printer API", )") + R"(nonce=")" + nonce +
@@ -202,8 +233,7 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
     return reply;
   }
   if (*key != settings_.api_key) {
-    HttpReply reply =
-        HttpReply::error(401, "X-Api-Key does not hold the printer's API key.");
+    PrinterReply reply = PrinterReply::message(401, "Invalid API key");
     reply.headers.push_back(
         {"WWW-Authenticate", R"(ApiKey realm="Printer API")"});
     return reply;
@@ -211,82 +241,81 @@ std::optional<HttpReply> PrinterModel::check_auth(const HttpRequest& request) {
   return std::nullopt;
 }
 
-std::optional<HttpReply> PrinterModel::check_upload_head(
-    const HttpRequest& request, const std::string& name) const {
+std::optional<PrinterReply> PrinterModel::check_upload_head(
+    const ReceivedRequest& request, const std::string& name) const {
   if (!request.header("Content-Length"))
-    return HttpReply::error(411, "An upload needs a Content-Length header.");
+    return PrinterReply::message(411, "Length required");
   if (content_length(request) == 0u)
-    return HttpReply::error(501,
-                            "An upload of an empty file is not supported.");
-  if (content_length(request) > settings_.max_upload_bytes) {
-    return HttpReply::error(
-        413, "The simulator takes files of up to " +
-                 std::to_string(settings_.max_upload_bytes) + " bytes.");
-  }
-  if (!is_print_file_name(name)) {
-    return HttpReply::error(
-        415, name +
-                 " is not a print file: its name must end in .g, .gc, .gco, "
-                 ".gcode, .bgc or .bgcode.");
-  }
+    return PrinterReply::message(501, "Empty files are not supported");
+  if (content_length(request) > settings_.max_upload_bytes)
+    return file_too_large();
+  if (!is_print_file_name(name))
+    return PrinterReply::message(415, "Not a print file");
   if (storage_.contains(name)) {
-    if (request.header("Overwrite") != "?1") {
-      return HttpReply::error(409, "A file named " + name +
-                                       " exists already; send \"Overwrite: "
-                                       "?1\" to replace it.");
-    }
+    if (request.header("Overwrite") != "?1")
+      return PrinterReply::message(409, "File already exists");
     if (printing_ == name)
-      return HttpReply::error(409, name + " is being printed.");
+      return PrinterReply::message(409, "File is being printed");
   }
   return std::nullopt;
 }
 
-HttpReply PrinterModel::upload(const HttpRequest& request,
-                               const std::string& name, Clock::time_point now,
-                               std::unique_lock<std::mutex>& lock) {
+PrinterReply PrinterModel::upload(const ReceivedRequest& request,
+                                  const std::string& name,
+                                  Clock::time_point now,
+                                  std::unique_lock<std::mutex>& lock) {
   if (auto refused = check_upload_head(request, name))
     return std::move(*refused);
   if (!upload_ || upload_->request != RequestId{request.connection_index,
                                                 request.index_on_connection})
     return another_upload_runs();
-  if (!request.complete) {
-    return HttpReply::error(
-        400, "The upload ended before all of its Content-Length bytes came.");
-  }
-  if (request.body_size > settings_.max_upload_bytes) {
-    return HttpReply::error(
-        413, "The simulator takes files of up to " +
-                 std::to_string(settings_.max_upload_bytes) + " bytes.");
-  }
+  if (!request.complete) return PrinterReply::message(400, "Upload cut short");
+  if (request.body_size > settings_.max_upload_bytes) return file_too_large();
   // The slot keeps other uploads away while the file is put in place.
   const std::shared_ptr<Upload> upload = upload_;
   lock.unlock();
   auto stored = upload->file.commit();
   lock.lock();
-  if (!stored) return HttpReply::error(500, stored.error());
+  if (!stored)
+    return PrinterReply::message(500,
+                                 "Cannot store the file: " + stored.error());
 
   const auto print_after = request.header("Print-After-Upload");
   if ((print_after == "true" || print_after == "1" || print_after == "?1") &&
       !printing_) {
     begin_print(name, now);
   }
-  return HttpReply::json(
-      201, "{\"name\":" + json_string(stored->name) +
-               ",\"display_name\":" + json_string(stored->name) +
-               ",\"path\":\"/usb\",\"size\":" + std::to_string(stored->size) +
-               ",\"m_timestamp\":" + std::to_string(stored->modified) +
-               ",\"type\":\"PRINT_FILE\",\"ro\":false}");
+  return PrinterReply::empty(201);
 }
 
-HttpReply PrinterModel::start_print(const std::string& name,
-                                    Clock::time_point now) {
+PrinterReply PrinterModel::start_print(const std::string& name,
+                                       Clock::time_point now) {
   if (!storage_.contains(name))
-    return HttpReply::error(
-        404, "There is no file " + name + " on the USB storage.");
-  if (printing_)
-    return HttpReply::error(409, "The printer is printing " + *printing_ + ".");
+    return PrinterReply::message(404, "File not found");
+  if (printing_) return PrinterReply::message(409, "Printer is busy");
   begin_print(name, now);
-  return HttpReply::empty(204);
+  return PrinterReply::empty(204);
+}
+
+PrinterReply PrinterModel::describe_file(const std::string& name) const {
+  const auto file = storage_.find(name);
+  if (!file) return PrinterReply::message(404, "File not found");
+  PrinterReply reply = PrinterReply::json(200, file_record(*file));
+  reply.headers.push_back({"Read-Only", "?0"});
+  reply.headers.push_back(
+      {"Currently-Printed", printing_ == name ? "?1" : "?0"});
+  return reply;
+}
+
+PrinterReply PrinterModel::delete_file(const std::string& name) {
+  if (!storage_.contains(name))
+    return PrinterReply::message(404, "File not found");
+  if (printing_ == name)
+    return PrinterReply::message(409, "File is being printed");
+  if (auto removed = storage_.remove(name); !removed)
+    return PrinterReply::message(500,
+                                 "Cannot remove the file: " + removed.error());
+  return PrinterReply::empty(204);
 }
 
 void PrinterModel::begin_print(const std::string& name, Clock::time_point now) {
@@ -308,7 +337,7 @@ void PrinterModel::refresh(Clock::time_point now) {
   }
 }
 
-HttpReply PrinterModel::status_json(Clock::time_point now) const {
+PrinterReply PrinterModel::status_json(Clock::time_point now) const {
   const bool printing = printing_.has_value();
   double z_height = z_height_;
   if (printing) {
@@ -318,7 +347,7 @@ HttpReply PrinterModel::status_json(Clock::time_point now) const {
   }
   const std::string nozzle = one_decimal(nozzle_.actual(now));
   const std::string bed = one_decimal(bed_.actual(now));
-  return HttpReply::json(
+  return PrinterReply::json(
       200,
       std::string(R"({"telemetry":{"temp-bed":)") + bed + R"(,"temp-nozzle":)" +
           nozzle + R"(,"print-speed":100,"z-height":)" + one_decimal(z_height) +
@@ -331,7 +360,7 @@ HttpReply PrinterModel::status_json(Clock::time_point now) const {
           R"(","flags":{"operational":true,"paused":false,"printing":)" +
           json_bool(printing) +
           R"(,"cancelling":false,"pausing":false,"sdReady":false,)"
-          R"("error":false,"closedOnError":false,"ready":)" +
+          R"("error":false,"closedOrError":false,"ready":)" +
           json_bool(!printing) + R"(,"busy":)" + json_bool(printing) + "}}}");
 }
 

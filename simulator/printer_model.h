@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "heater.h"
-#include "http_reply.h"
-#include "http_request.h"
+#include "printer_reply.h"
+#include "received_request.h"
 #include "usb_storage.h"
 
 namespace vandrel::sim {
@@ -42,7 +42,7 @@ struct RequestStart {
   BodyConsumer body;
   // The reply when the head decides it, to be sent at once: an upload that
   // comes while another one runs.
-  std::optional<HttpReply> reply_now;
+  std::optional<PrinterReply> reply_now;
 };
 
 // Request targets longer than this get 414, as on the printer.
@@ -65,11 +65,11 @@ class PrinterModel {
   // the returned scope is released; its body goes to the returned consumer,
   // which writes it to the storage as it arrives. While the slot is taken,
   // such an upload gets its refusal at once, unless the client of the upload
-  // that holds it has gone (HttpRequest::client_gone): that upload can no
+  // that holds it has gone (ReceivedRequest::client_gone): that upload can no
   // longer finish, and this one waits until it has been given up. Every
   // other request gets an empty start. `now` is when the head arrived: a
   // print whose time is over by then no longer holds its file. Thread-safe.
-  RequestStart begin(const HttpRequest& head, Clock::time_point now);
+  RequestStart begin(const ReceivedRequest& head, Clock::time_point now);
 
   // Returns the reply to `request`, received whole (or cut short) at `now`,
   // and carries out what it asks: stores a file, starts a print. An upload
@@ -77,7 +77,7 @@ class PrinterModel {
   // those that begin()'s consumer took; the slot is free again when this
   // returns, before the reply is sent, so that a client can send its next
   // upload as soon as it has the reply. Thread-safe.
-  HttpReply answer(const HttpRequest& request, Clock::time_point now);
+  PrinterReply answer(const ReceivedRequest& request, Clock::time_point now);
 
  private:
   using RequestId = std::pair<std::size_t, std::size_t>;
@@ -88,15 +88,19 @@ class PrinterModel {
     std::function<bool()> client_gone;  // empty: the client never goes
   };
 
-  HttpReply route(const HttpRequest& request, Clock::time_point now,
-                  std::unique_lock<std::mutex>& lock);
-  std::optional<HttpReply> check_auth(const HttpRequest& request);
-  std::optional<HttpReply> check_upload_head(const HttpRequest& request,
-                                             const std::string& name) const;
-  HttpReply upload(const HttpRequest& request, const std::string& name,
-                   Clock::time_point now, std::unique_lock<std::mutex>& lock);
-  HttpReply start_print(const std::string& name, Clock::time_point now);
-  HttpReply status_json(Clock::time_point now) const;
+  PrinterReply route(const ReceivedRequest& request, Clock::time_point now,
+                     std::unique_lock<std::mutex>& lock);
+  std::optional<PrinterReply> check_auth(const ReceivedRequest& request);
+  std::optional<PrinterReply> check_upload_head(const ReceivedRequest& request,
+                                                const std::string& name) const;
+  PrinterReply upload(const ReceivedRequest& request, const std::string& name,
+                      Clock::time_point now,
+                      std::unique_lock<std::mutex>& lock);
+  PrinterReply start_print(const std::string& name, Clock::time_point now);
+  // GET and HEAD of a file: its record, and whether it is being printed.
+  PrinterReply describe_file(const std::string& name) const;
+  PrinterReply delete_file(const std::string& name);
+  PrinterReply status_json(Clock::time_point now) const;
   // Ends a print whose time is over.
   void refresh(Clock::time_point now);
   void begin_print(const std::string& name, Clock::time_point now);

@@ -39,10 +39,11 @@ class PrinterModelTest : public ::testing::Test {
 
   // A request as the server hands it over, with the right key unless
   // `headers` say otherwise; each on a connection of its own.
-  HttpRequest request(std::string method, std::string target,
-                      std::vector<HttpHeader> headers = {{"X-Api-Key", kKey}},
-                      std::string body = "") {
-    HttpRequest built;
+  ReceivedRequest request(std::string method, std::string target,
+                          std::vector<HeaderLine> headers = {{"X-Api-Key",
+                                                              kKey}},
+                          std::string body = "") {
+    ReceivedRequest built;
     built.method = std::move(method);
     built.target = std::move(target);
     built.path = built.target.substr(0, built.target.find('?'));
@@ -56,9 +57,9 @@ class PrinterModelTest : public ::testing::Test {
   }
 
   // A PUT of `body` to the file `name`, with the key and the length.
-  HttpRequest upload(std::string name, std::string body,
-                     std::vector<HttpHeader> extra = {}) {
-    std::vector<HttpHeader> headers = {
+  ReceivedRequest upload(std::string name, std::string body,
+                         std::vector<HeaderLine> extra = {}) {
+    std::vector<HeaderLine> headers = {
         {"X-Api-Key", kKey}, {"Content-Length", std::to_string(body.size())}};
     headers.insert(headers.end(), extra.begin(), extra.end());
     return request("PUT", "/api/v1/files/usb/" + name, std::move(headers),
@@ -68,7 +69,7 @@ class PrinterModelTest : public ::testing::Test {
   // Hands `built` to the model as the server does: its head, then its body
   // to the consumer that begin() gives, then all of it; or it takes the
   // reply that begin() gives at once.
-  HttpReply answer(const HttpRequest& built, seconds at = seconds(0)) {
+  PrinterReply answer(const ReceivedRequest& built, seconds at = seconds(0)) {
     const RequestStart start = model().begin(built, t0_ + at);
     if (start.reply_now) return *start.reply_now;
     if (start.body) start.body(built.body);
@@ -102,7 +103,7 @@ class PrinterModelTest : public ::testing::Test {
   std::size_t next_connection_ = 0;
 };
 
-std::string header_of(const HttpReply& reply, std::string_view name) {
+std::string header_of(const PrinterReply& reply, std::string_view name) {
   for (const auto& header : reply.headers)
     if (header.name == name) return header.value;
   return "(none)";
@@ -112,7 +113,7 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
   store("there.bgcode");
   const std::string long_name(168 - 18 - 6, 'n');
   struct Case {
-    HttpRequest request;
+    ReceivedRequest request;
     int status;
     std::string body;  // exact; "*" for any
     bool close;
@@ -123,67 +124,53 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
       {request("GET", "/api/v1/storage"), 200, std::string(kUsbStorage), false},
       {request("GET", "/api/printer", {{"x-api-key", kKey}}), 200, "*", false},
       {request("GET", "/api/printer", {{"X-Api-Key", "Secret"}}), 401,
-       "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
-       "key.\n",
-       false},
-      {request("GET", "/api/v1/storage", {}), 401,
-       "401: Unauthorized\n\nThis request needs the printer's API key in "
-       "X-Api-Key.\n",
-       false},
-      {request("POST", "/api/printer"), 405,
-       "405: Method Not Allowed\n\nPOST is not allowed on /api/printer.\n",
-       false},
+       "Invalid API key", false},
+      {request("GET", "/api/v1/storage", {}), 401, "API key required", false},
+      {request("GET", "/api/version", {}), 401, "API key required", false},
+      {request("POST", "/api/printer"), 405, "Method not allowed", false},
       {request("PUT", "/api/v1/storage"), 405, "*", false},
-      {request("DELETE", "/api/v1/files/usb/there.bgcode"), 405,
-       "405: Method Not Allowed\n\nDELETE is not allowed on "
-       "/api/v1/files/usb/there.bgcode.\n",
-       false},
-      {request("GET", "/api/version"), 404,
-       "404: Not Found\n\nThere is nothing at /api/version.\n", false},
-      {request("GET", "/", {}), 404,
-       "404: Not Found\n\nThere is nothing at /.\n", false},
-      {request("PUT", "/api/v1/files/usb/new.bgcode"), 411,
-       "411: Length Required\n\nAn upload needs a Content-Length header.\n",
+      {request("HEAD", "/api/version"), 405, "*", false},
+      {request("PATCH", "/api/v1/files/usb/there.bgcode"), 405,
+       "Method not allowed", false},
+      {request("GET", "/api/v1/jobs"), 404, "Not found", false},
+      {request("GET", "/", {}), 404, "Not found", false},
+      {request("PUT", "/api/v1/files/usb/new.bgcode"), 411, "Length required",
        true},
-      {upload("new.bgcode", ""), 501,
-       "501: Not Implemented\n\nAn upload of an empty file is not "
-       "supported.\n",
-       true},
-      {upload("new.txt", "G28\n"), 415,
-       "415: Unsupported Media Type\n\nnew.txt is not a print file: its name "
-       "must end in .g, .gc, .gco, .gcode, .bgc or .bgcode.\n",
-       true},
+      {upload("new.bgcode", ""), 501, "Empty files are not supported", true},
+      {upload("new.txt", "G28\n"), 415, "Not a print file", true},
       {upload("new", "G28\n"), 415, "*", true},
-      {upload("there.bgcode", "G28\n"), 409,
-       "409: Conflict\n\nA file named there.bgcode exists already; send "
-       "\"Overwrite: ?1\" to replace it.\n",
-       true},
+      {upload("there.bgcode", "G28\n"), 409, "File already exists", true},
       {upload("there.bgcode", "G28\n", {{"Overwrite", "?0"}}), 409, "*", true},
       {upload("there.bgcode", "G28\n", {{"Overwrite", "1"}}), 409, "*", true},
-      {upload(long_name + "x.gcode", "G28\n"), 414,
-       "414: URI Too Long\n\nThe URL is longer than 168 characters.\n", true},
-      {upload(long_name + ".gcode", "G28\n"), 201, "*", true},
-      {upload("a%2Fb.gcode", "G28\n"), 400,
-       "400: Bad Request\n\nThe path does not end in a valid file name.\n",
-       true},
+      {upload(long_name + "x.gcode", "G28\n"), 414, "URI too long", true},
+      {upload(long_name + ".gcode", "G28\n"), 201, "", true},
+      // The headers that vandrel sends with every upload.
+      {upload("new.bgcode", "G28\n",
+              {{"Print-After-Upload", "0"}, {"Overwrite", "0"}}),
+       201, "", true},
+      {upload("a%2Fb.gcode", "G28\n"), 400, "Invalid file name", true},
       {upload("ok%.gcode", "G28\n"), 400, "*", true},
       {request("PUT", "/api/v1/files/usb/new.bgcode",
                {{"X-Api-Key", "wrong"}, {"Content-Length", "4"}}, "G28\n"),
        401, "*", true},
-      {request("POST", "/api/v1/files/usb/gone.bgcode"), 404,
-       "404: Not Found\n\nThere is no file gone.bgcode on the USB storage.\n",
+      {request("POST", "/api/v1/files/usb/gone.bgcode"), 404, "File not found",
        true},
       {request("POST", "/api/v1/files/usb/there.bgcode"), 204, "", true},
+      {request("GET", "/api/v1/files/usb/gone.bgcode"), 404, "File not found",
+       false},
+      {request("DELETE", "/api/v1/files/usb/gone.bgcode"), 404,
+       "File not found", false},
+      {request("DELETE", "/api/v1/files/usb/there.bgcode"), 204, "", false},
   };
   for (const auto& c : cases) {
     model_.reset();  // a fresh printer for each case
-    const HttpReply reply = answer(c.request);
+    const PrinterReply reply = answer(c.request);
     EXPECT_EQ(reply.status, c.status) << c.request.request_line;
     if (c.body != "*") {
       EXPECT_EQ(reply.body, c.body) << c.request.request_line;
     }
     EXPECT_EQ(reply.close, c.close) << c.request.request_line;
-    EXPECT_EQ(reply.content_type, c.status == 204  ? ""
+    EXPECT_EQ(reply.content_type, c.status == 204 || c.status == 201 ? ""
                                   : c.status < 300 ? "application/json"
                                                    : "text/plain")
         << c.request.request_line;
@@ -191,29 +178,56 @@ TEST_F(PrinterModelTest, AnswersEachRequestAsThePrinterDoes) {
 }
 
 TEST_F(PrinterModelTest, AsksForTheKeyInTheWayThePrinterDoes) {
-  const HttpReply missing = answer(request("GET", "/api/printer", {}));
+  const PrinterReply missing = answer(request("GET", "/api/printer", {}));
   const std::string challenge = header_of(missing, "WWW-Authenticate");
   EXPECT_TRUE(challenge.starts_with(R"(Digest realm="Printer API", nonce=")"))
       << challenge;
   EXPECT_TRUE(
       challenge.ends_with(R"(", qop="auth", algorithm=MD5, stale=FALSE)"))
       << challenge;
-  const HttpReply wrong =
+  const PrinterReply wrong =
       answer(request("GET", "/api/printer", {{"X-Api-Key", ""}}));
   EXPECT_EQ(header_of(wrong, "WWW-Authenticate"),
             R"(ApiKey realm="Printer API")");
   EXPECT_EQ(header_of(answer(request("PUT", "/api/printer")), "Allow"), "GET");
+  EXPECT_EQ(
+      header_of(answer(request("PATCH", "/api/v1/files/usb/a.gcode")), "Allow"),
+      "GET, HEAD, PUT, POST, DELETE");
 }
 
+TEST_F(PrinterModelTest, TellsItsVersionAndThatItTakesUploadsByPut) {
+  const PrinterReply version = answer(request("GET", "/api/version"));
+  EXPECT_EQ(version.status, 200);
+  EXPECT_EQ(version.content_type, "application/json");
+  EXPECT_EQ(version.body,
+            R"({"api":"2.0.0","version":"2.0.0","printer":"1.0.0",)"
+            R"("text":"vandrel-printer-sim","firmware":"6.0.0",)"
+            R"("capabilities":{"upload-by-put":true}})");
+}
+
+// A stored upload is answered 201 with no body; GET and HEAD of its path
+// describe it, and DELETE removes it.
 TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
-  const HttpReply reply = answer(upload("part \"1\".bgcode", "G28\nG1 X5\n"));
+  const PrinterReply reply =
+      answer(upload("part \"1\".bgcode", "G28\nG1 X5\n"));
   EXPECT_EQ(reply.status, 201);
+  EXPECT_EQ(reply.body, "");
+  EXPECT_EQ(reply.content_type, "");
+  const std::string path = "/api/v1/files/usb/part%20%221%22.bgcode";
+  const PrinterReply described = answer(request("GET", path));
+  EXPECT_EQ(described.status, 200);
   const std::string prefix =
       R"({"name":"part \"1\".bgcode","display_name":"part \"1\".bgcode",)"
       R"("path":"/usb","size":10,"m_timestamp":)";
-  EXPECT_TRUE(reply.body.starts_with(prefix)) << reply.body;
-  EXPECT_TRUE(reply.body.ends_with(R"(,"type":"PRINT_FILE","ro":false})"))
-      << reply.body;
+  EXPECT_TRUE(described.body.starts_with(prefix)) << described.body;
+  EXPECT_TRUE(described.body.ends_with(R"(,"type":"PRINT_FILE","ro":false})"))
+      << described.body;
+  const PrinterReply head = answer(request("HEAD", path));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.head_only);
+  EXPECT_EQ(head.body, described.body);
+  EXPECT_EQ(header_of(head, "Read-Only"), "?0");
+  EXPECT_EQ(header_of(head, "Currently-Printed"), "?0");
   std::ifstream stored(folder_.path() + "/part \"1\".bgcode");
   std::stringstream content;
   content << stored.rdbuf();
@@ -232,6 +246,9 @@ TEST_F(PrinterModelTest, StoresAnUploadAndDescribesIt) {
        std::filesystem::directory_iterator(folder_.path()))
     ++files;
   EXPECT_EQ(files, 1u);
+  EXPECT_EQ(answer(request("DELETE", path)).status, 204);
+  EXPECT_EQ(answer(request("GET", path)).status, 404);
+  EXPECT_TRUE(this->files().empty());
 }
 
 TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
@@ -245,7 +262,7 @@ TEST_F(PrinterModelTest, StartsPrintingAfterUploadOnlyWhenAsked) {
                {nullptr, "Operational"}};
   for (const auto& c : cases) {
     model_.reset();
-    std::vector<HttpHeader> extra = {{"Overwrite", "?1"}};
+    std::vector<HeaderLine> extra = {{"Overwrite", "?1"}};
     if (c.value) extra.push_back({"Print-After-Upload", c.value});
     EXPECT_EQ(answer(upload("a.gcode", "G28\n", extra)).status, 201);
     EXPECT_EQ(state_text(seconds(0)), c.state)
@@ -269,14 +286,26 @@ TEST_F(PrinterModelTest, PrintsOneFileAtATimeForThePrintDuration) {
   EXPECT_EQ(state_text(seconds(0)), "Operational");
   EXPECT_EQ(answer(request("POST", "/api/v1/files/usb/a.bgcode")).status, 204);
   EXPECT_EQ(state_text(seconds(1)), "Printing");
-  const HttpReply busy =
+  const PrinterReply busy =
       answer(request("POST", "/api/v1/files/usb/b.bgcode"), seconds(2));
   EXPECT_EQ(busy.status, 409);
-  EXPECT_EQ(busy.body, "409: Conflict\n\nThe printer is printing a.bgcode.\n");
-  // The file being printed cannot be replaced; another one can.
+  EXPECT_EQ(busy.body, "Printer is busy");
+  // The file being printed cannot be replaced or removed, and says that it
+  // is printed; another one can.
   EXPECT_EQ(
       answer(upload("a.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).body,
-      "409: Conflict\n\na.bgcode is being printed.\n");
+      "File is being printed");
+  const PrinterReply removing =
+      answer(request("DELETE", "/api/v1/files/usb/a.bgcode"), seconds(3));
+  EXPECT_EQ(removing.status, 409);
+  EXPECT_EQ(removing.body, "File is being printed");
+  const PrinterReply printed =
+      answer(request("HEAD", "/api/v1/files/usb/a.bgcode"), seconds(3));
+  EXPECT_EQ(header_of(printed, "Currently-Printed"), "?1");
+  EXPECT_EQ(header_of(answer(request("HEAD", "/api/v1/files/usb/b.bgcode"),
+                             seconds(3)),
+                      "Currently-Printed"),
+            "?0");
   EXPECT_EQ(
       answer(upload("b.bgcode", "x", {{"Overwrite", "?1"}}), seconds(3)).status,
       201);
@@ -303,7 +332,7 @@ TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
       R"(144.7,"target":215.0,"display":0.0,"offset":0},"bed":{"actual":34.2,)"
       R"("target":60.0,"offset":0}},"state":{"text":"Printing","flags":{)"
       R"("operational":true,"paused":false,"printing":true,"cancelling":false,)"
-      R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+      R"("pausing":false,"sdReady":false,"error":false,"closedOrError":false,)"
       R"("ready":false,"busy":true}}})");
   const std::string late =
       answer(request("GET", "/api/printer"), seconds(59)).body;
@@ -317,8 +346,8 @@ TEST_F(PrinterModelTest, HeatsTowardTheTargetsWhilePrinting) {
 }
 
 TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
-  const HttpRequest first = upload("one.gcode", "G28\n");
-  const HttpRequest second = upload("two.gcode", "G28\n");
+  const ReceivedRequest first = upload("one.gcode", "G28\n");
+  const ReceivedRequest second = upload("two.gcode", "G28\n");
   RequestStart first_start = model().begin(first, t0_);
   ASSERT_TRUE(first_start.body);
   EXPECT_FALSE(first_start.reply_now);
@@ -329,8 +358,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
     EXPECT_FALSE(second_start.body);
     ASSERT_TRUE(second_start.reply_now);
     EXPECT_EQ(second_start.reply_now->status, 409);
-    EXPECT_EQ(second_start.reply_now->body,
-              "409: Conflict\n\nAnother upload is in progress.\n");
+    EXPECT_EQ(second_start.reply_now->body, "Another upload is in progress");
     EXPECT_TRUE(second_start.reply_now->close);
     EXPECT_EQ(model().answer(second, t0_).status, 409);
   }
@@ -338,7 +366,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   EXPECT_EQ(model().answer(first, t0_).status, 201);
   // The slot is free once the reply is decided, before it is sent and the
   // request's scope goes.
-  const HttpRequest next = upload("two.gcode", "G28\n");
+  const ReceivedRequest next = upload("two.gcode", "G28\n");
   RequestStart next_start = model().begin(next, t0_);
   ASSERT_TRUE(next_start.body);
   // The first's scope going does not free the slot that the next one holds.
@@ -347,7 +375,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
   next_start.body(next.body);
   EXPECT_EQ(model().answer(next, t0_).status, 201);
   // An upload refused by its head does not hold the slot.
-  const HttpRequest refused_head = upload("three.txt", "G28\n");
+  const ReceivedRequest refused_head = upload("three.txt", "G28\n");
   const auto refused_start = model().begin(refused_head, t0_);
   EXPECT_FALSE(refused_start.scope);
   EXPECT_EQ(answer(upload("four.gcode", "G28\n")).status, 201);
@@ -357,7 +385,7 @@ TEST_F(PrinterModelTest, TakesOneUploadAtATime) {
 // waits until the connection's thread has given it up, instead of being
 // refused for an upload that can no longer finish.
 TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
-  HttpRequest left = upload("left.gcode", "G28\nG1 Z5\n");
+  ReceivedRequest left = upload("left.gcode", "G28\nG1 Z5\n");
   std::promise<void> probed;
   left.client_gone = [&probed] {
     probed.set_value();
@@ -368,7 +396,7 @@ TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
   left_start.body("G28\n");
   // As on a server, the consumer goes when the body has ended.
   left_start.body = nullptr;
-  std::future<HttpReply> next = std::async(std::launch::async, [&] {
+  std::future<PrinterReply> next = std::async(std::launch::async, [&] {
     return answer(upload("next.gcode", "G28\n"));
   });
   // The next upload has seen that the client went away; the one it waits for
@@ -384,16 +412,15 @@ TEST_F(PrinterModelTest, WaitsForTheSlotOfAnUploadWhoseClientWentAway) {
 // upload's name when the upload is answered, and goes away when the upload
 // is given up.
 TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
-  const HttpRequest sent = upload("piece.gcode", "G28\nG1 Z5\n");
+  const ReceivedRequest sent = upload("piece.gcode", "G28\nG1 Z5\n");
   RequestStart start = model().begin(sent, t0_);
   ASSERT_TRUE(start.body);
   start.body("G28\n");
   start.body("G1 Z5\n");
-  EXPECT_EQ(files(), std::vector<std::string>{".upload.part"});
-  const HttpReply created = model().answer(sent, t0_);
-  EXPECT_EQ(created.status, 201);
-  EXPECT_NE(created.body.find("\"size\":10,"), std::string::npos)
-      << created.body;
+  const std::vector<std::string> writing = files();
+  ASSERT_EQ(writing.size(), 1u);
+  EXPECT_TRUE(writing[0].starts_with(".upload-")) << writing[0];
+  EXPECT_EQ(model().answer(sent, t0_).status, 201);
   start.scope.reset();
   EXPECT_EQ(files(), std::vector<std::string>{"piece.gcode"});
   std::ifstream file(folder_.path() + "/piece.gcode");
@@ -408,23 +435,19 @@ TEST_F(PrinterModelTest, WritesAnUploadToItsFileAsItArrives) {
 }
 
 TEST_F(PrinterModelTest, RefusesUploadsThatAreCutShortOrTooLarge) {
-  HttpRequest truncated = upload("cut.gcode", "G28\n");
+  ReceivedRequest truncated = upload("cut.gcode", "G28\n");
   truncated.headers[1].value = "10";
   truncated.complete = false;
-  const HttpReply cut = answer(truncated);
+  const PrinterReply cut = answer(truncated);
   EXPECT_EQ(cut.status, 400);
-  EXPECT_EQ(cut.body,
-            "400: Bad Request\n\nThe upload ended before all of its "
-            "Content-Length bytes came.\n");
+  EXPECT_EQ(cut.body, "Upload cut short");
   EXPECT_TRUE(files().empty());
 
   settings_.max_upload_bytes = 3;
   model_.reset();
-  const HttpReply large = answer(upload("large.gcode", "G28\n"));
+  const PrinterReply large = answer(upload("large.gcode", "G28\n"));
   EXPECT_EQ(large.status, 413);
-  EXPECT_EQ(large.body,
-            "413: Payload Too Large\n\nThe simulator takes files of up to 3 "
-            "bytes.\n");
+  EXPECT_EQ(large.body, "File too large");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace vandrel::sim {
 
-tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
+tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::listen(
     SimulatorOptions options, UsbStorage& storage) {
   std::unique_ptr<Simulator> simulator(
       new Simulator(std::move(options), storage));
@@ -19,21 +19,21 @@ tl::expected<std::unique_ptr<Simulator>, std::string> Simulator::start(
   server_options.keep_body_bytes = 0;
   server_options.lifetime = std::chrono::milliseconds(0);
   server_options.idle_timeout = settings.idle_timeout;
-  const auto idle_seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(settings.idle_timeout);
-  server_options.idle_reply = reply_bytes(
-      HttpReply::error(408, "No request came within " +
-                                std::to_string(idle_seconds.count()) +
-                                " seconds."),
-      /*keep_open=*/false);
+  server_options.body_stall_timeout = settings.stalled_body_timeout;
+  server_options.body_stall_bytes = kStalledBodyBytes;
+  server_options.max_connections = settings.max_connections;
+  // The same for a silent head and a stalled body.
+  server_options.idle_reply =
+      reply_bytes(PrinterReply::message(408, "Request timeout"),
+                  /*keep_open=*/false);
 
   auto* raw = simulator.get();
   auto server = HttpServer::start(
       std::move(server_options),
-      [raw](const HttpRequest& request, ReplyWriter& writer) {
+      [raw](const ReceivedRequest& request, ReplyWriter& writer) {
         raw->handle(request, writer);
       },
-      [raw](const HttpRequest& head) { return raw->start(head); });
+      [raw](const ReceivedRequest& head) { return raw->decide_on_head(head); });
   if (!server) return tl::unexpected(std::move(server.error()));
   simulator->server_ = std::move(*server);
   return simulator;
@@ -48,7 +48,7 @@ Simulator::~Simulator() {
   server_.reset();
 }
 
-HeadDecision Simulator::start(const HttpRequest& head) {
+HeadDecision Simulator::decide_on_head(const ReceivedRequest& head) {
   RequestStart start = model_.begin(head, PrinterModel::Clock::now());
   HeadDecision decision{std::move(start.scope), std::move(start.body), {}};
   if (start.reply_now) {
@@ -58,8 +58,8 @@ HeadDecision Simulator::start(const HttpRequest& head) {
   return decision;
 }
 
-void Simulator::handle(const HttpRequest& request, ReplyWriter& writer) {
-  const HttpReply reply = model_.answer(request, PrinterModel::Clock::now());
+void Simulator::handle(const ReceivedRequest& request, ReplyWriter& writer) {
+  const PrinterReply reply = model_.answer(request, PrinterModel::Clock::now());
   const bool keep_open = keeps_connection(reply, request);
   // Logged before it is sent, so that the log keeps the order of the replies
   // that a client sees.
@@ -68,7 +68,7 @@ void Simulator::handle(const HttpRequest& request, ReplyWriter& writer) {
   if (!keep_open) writer.close();
 }
 
-void Simulator::log(const HttpRequest& request, const HttpReply& reply) {
+void Simulator::log(const ReceivedRequest& request, const PrinterReply& reply) {
   if (options_.log)
     options_.log(request.method + " " + request.target + " " +
                  std::to_string(reply.status));

@@ -1,14 +1,17 @@
 // UsbStorage: std::filesystem with error codes only, so that nothing throws;
-// a file is written under a hidden name and renamed into place.
+// a file is written under a hidden name of its own and renamed into place.
 #include "usb_storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <utility>
 
 namespace vandrel::sim {
@@ -16,7 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPartName = ".upload.part";
+// A part file's name: the prefix, 16 random hex digits, the suffix. Names
+// that begin with "." are no file names of the printer's, so no upload can
+// take one.
+constexpr std::string_view kPartPrefix = ".upload-";
+constexpr std::string_view kPartSuffix = ".part";
+// How many random names a part file tries before it gives up; only a folder
+// that is full of part files, or that refuses every name, uses them up.
+constexpr int kPartNameTries = 100;
 
 std::string failure(std::string_view step, const fs::path& path,
                     const std::error_code& error) {
@@ -66,8 +76,27 @@ bool UsbStorage::contains(std::string_view name) const {
   return fs::is_regular_file(folder_ / name, ignored);
 }
 
+std::optional<StoredFile> UsbStorage::find(std::string_view name) const {
+  struct stat status {};
+  const fs::path path = folder_ / name;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return StoredFile{std::string(name),
+                    static_cast<std::uint64_t>(status.st_size),
+                    static_cast<std::int64_t>(status.st_mtime)};
+}
+
+tl::expected<void, std::string> UsbStorage::remove(std::string_view name) {
+  std::error_code error;
+  const fs::path path = folder_ / name;
+  if (!fs::remove(path, error) && !error)
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (error) return tl::unexpected(failure("cannot remove", path, error));
+  return {};
+}
+
 PartFile UsbStorage::begin_file(std::string_view name) {
-  return PartFile(folder_ / kPartName, folder_ / name, std::string(name));
+  return PartFile(folder_, folder_ / name, std::string(name));
 }
 
 tl::expected<StoredFile, std::string> UsbStorage::store(
@@ -77,11 +106,20 @@ tl::expected<StoredFile, std::string> UsbStorage::store(
   return file.commit();
 }
 
-PartFile::PartFile(fs::path part, fs::path target, std::string name)
-    : part_(std::move(part)),
-      target_(std::move(target)),
-      name_(std::move(name)) {
-  fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+PartFile::PartFile(const fs::path& folder, fs::path target, std::string name)
+    : target_(std::move(target)), name_(std::move(name)) {
+  // O_EXCL makes the name this upload's alone, whoever else writes to the
+  // folder: other uploads, other simulators on the same folder.
+  thread_local std::mt19937_64 random_names(std::random_device{}());
+  for (int tries = 0; fd_ < 0 && tries < kPartNameTries; ++tries) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx",
+                  static_cast<unsigned long long>(random_names()));
+    part_ =
+        folder / (std::string(kPartPrefix) + digits + std::string(kPartSuffix));
+    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   if (fd_ < 0) error_ = os_failure("cannot write", part_);
 }
 

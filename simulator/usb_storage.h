@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -20,8 +21,10 @@ struct StoredFile {
 };
 
 // A file being written to the storage as its bytes arrive: under a hidden
-// name until commit() puts it in place, so that no reader sees it half
-// written, and removed if it never is. One at a time per storage.
+// name of its own (".upload-" and random digits) until commit() puts it in
+// place, so that no reader sees it half written, and removed if it never is.
+// Any number may be written at once, also by several simulators that share
+// the folder.
 class PartFile {
  public:
   PartFile(PartFile&& other) noexcept;
@@ -40,7 +43,8 @@ class PartFile {
 
  private:
   friend class UsbStorage;
-  PartFile(std::filesystem::path part, std::filesystem::path target,
+  // Creates a part file of a name that nobody else has in `folder`.
+  PartFile(const std::filesystem::path& folder, std::filesystem::path target,
            std::string name);
 
   std::filesystem::path part_;
@@ -69,6 +73,10 @@ class UsbStorage {
   const std::filesystem::path& folder() const { return folder_; }
   // True when a file `name` is stored (a name from decode_file_name).
   bool contains(std::string_view name) const;
+  // The record of the stored file `name`, or nullopt when there is none.
+  std::optional<StoredFile> find(std::string_view name) const;
+  // Removes the stored file `name`; an error message when it cannot.
+  tl::expected<void, std::string> remove(std::string_view name);
   // Begins the file `name` (a name from decode_file_name); failures show
   // when it is committed.
   PartFile begin_file(std::string_view name);

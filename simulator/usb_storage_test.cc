@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -39,6 +41,39 @@ TEST(UsbStorage, MakesTheFolderItIsGiven) {
   // A folder the user gives stays, with its files.
   storage = tl::unexpected(std::string("gone"));
   EXPECT_EQ(read_file(folder / "a.gcode"), "G1 X1\n");
+}
+
+// Files written at once, of one name or of several, from one storage or from
+// two on the same folder, each keep their own bytes until they are stored.
+TEST(UsbStorage, KeepsFilesWrittenAtOnceApart) {
+  testing::TempDir dir;
+  auto first = UsbStorage::open(dir.path());
+  auto second = UsbStorage::open(dir.path());
+  ASSERT_TRUE(first && second);
+  PartFile a = first->begin_file("a.gcode");
+  PartFile b = second->begin_file("b.gcode");
+  PartFile a_again = second->begin_file("a.gcode");
+  for (int piece = 0; piece < 3; ++piece) {
+    a.write("A");
+    b.write("B");
+    a_again.write("a");
+  }
+  std::vector<std::string> parts;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    parts.push_back(entry.path().filename().string());
+  EXPECT_EQ(parts.size(), 3u);
+  for (const auto& part : parts)
+    EXPECT_TRUE(part.starts_with(".upload-") && part.ends_with(".part"))
+        << part;
+  ASSERT_TRUE(b.commit());
+  ASSERT_TRUE(a.commit());
+  EXPECT_EQ(read_file(fs::path(dir.path()) / "a.gcode"), "AAA");
+  ASSERT_TRUE(a_again.commit());
+  EXPECT_EQ(read_file(fs::path(dir.path()) / "a.gcode"), "aaa");
+  EXPECT_EQ(read_file(fs::path(dir.path()) / "b.gcode"), "BBB");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()),
+                          fs::directory_iterator()),
+            2);
 }
 
 TEST(UsbStorage, RefusesAPathThatIsNoFolder) {

@@ -11,7 +11,7 @@ FakePrinter::FakePrinter(HttpServerOptions options)
     : default_reply_(Reply::text(404, "not found\n")) {
   auto server = HttpServer::start(
       std::move(options),
-      [this](const HttpRequest& request, ReplyWriter& writer) {
+      [this](const ReceivedRequest& request, ReplyWriter& writer) {
         handle(request, writer);
       });
   if (!server) throw std::runtime_error("fake printer: " + server.error());
@@ -47,7 +47,7 @@ void FakePrinter::set_default_reply(Reply reply) {
   default_reply_ = std::move(reply);
 }
 
-std::vector<HttpRequest> FakePrinter::requests() const {
+std::vector<ReceivedRequest> FakePrinter::requests() const {
   const std::lock_guard lock(mutex_);
   return requests_;
 }
@@ -59,7 +59,7 @@ bool FakePrinter::wait_for_requests(std::size_t count,
                             [&] { return requests_.size() >= count; });
 }
 
-void FakePrinter::handle(const HttpRequest& request, ReplyWriter& writer) {
+void FakePrinter::handle(const ReceivedRequest& request, ReplyWriter& writer) {
   {
     const std::lock_guard lock(mutex_);
     requests_.push_back(request);
@@ -68,7 +68,7 @@ void FakePrinter::handle(const HttpRequest& request, ReplyWriter& writer) {
   play_reply(reply_for(request), request, writer);
 }
 
-Reply FakePrinter::reply_for(const HttpRequest& request) {
+Reply FakePrinter::reply_for(const ReceivedRequest& request) {
   ReplyScript compute;
   {
     const std::lock_guard lock(mutex_);
@@ -89,7 +89,7 @@ Reply FakePrinter::reply_for(const HttpRequest& request) {
   return compute(request);
 }
 
-std::vector<std::string> header_lines(const HttpRequest& request) {
+std::vector<std::string> header_lines(const ReceivedRequest& request) {
   std::vector<std::string> lines;
   for (const auto& header : request.headers)
     lines.push_back(header.name + ": " + header.value);

@@ -26,7 +26,7 @@
 namespace vandrel::testing {
 
 // Computes the reply to one request; called on the connection's thread.
-using ReplyScript = std::function<Reply(const HttpRequest&)>;
+using ReplyScript = std::function<Reply(const ReceivedRequest&)>;
 
 class FakePrinter {
  public:
@@ -63,7 +63,7 @@ class FakePrinter {
   void set_default_reply(Reply reply);
 
   // A copy of every request recorded so far, in the order of arrival.
-  std::vector<HttpRequest> requests() const;
+  std::vector<ReceivedRequest> requests() const;
   // Waits until at least `count` requests have been recorded; returns false
   // when `timeout` passed first.
   bool wait_for_requests(std::size_t count,
@@ -77,20 +77,20 @@ class FakePrinter {
     std::size_t next = 0;
     ReplyScript compute;  // used instead when set
   };
-  void handle(const HttpRequest& request, ReplyWriter& writer);
-  Reply reply_for(const HttpRequest& request);
+  void handle(const ReceivedRequest& request, ReplyWriter& writer);
+  Reply reply_for(const ReceivedRequest& request);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable recorded_;
   std::map<std::pair<std::string, std::string>, Script> scripts_;
   Reply default_reply_;
-  std::vector<HttpRequest> requests_;
+  std::vector<ReceivedRequest> requests_;
   std::unique_ptr<HttpServer> server_;  // last: stopped before the rest goes
 };
 
 // The header lines of `request` as "name: value", in order, names with their
 // case as sent.
-std::vector<std::string> header_lines(const HttpRequest& request);
+std::vector<std::string> header_lines(const ReceivedRequest& request);
 
 }  // namespace vandrel::testing
 

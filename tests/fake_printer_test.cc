@@ -40,14 +40,14 @@ TEST(FakePrinter, RecordsRequestsAsTheyArrived) {
   ASSERT_TRUE(printer.wait_for_requests(3, milliseconds(5000)));
   const auto requests = printer.requests();
   ASSERT_EQ(requests.size(), 3u);
-  const HttpRequest& get = requests[0];
+  const ReceivedRequest& get = requests[0];
   EXPECT_EQ(get.request_line,
             "GET http://127.0.0.1:9/api/printer?x=1 HTTP/1.1");
   EXPECT_EQ(get.method, "GET");
   EXPECT_EQ(get.target, "http://127.0.0.1:9/api/printer?x=1");
   EXPECT_EQ(get.path, "/api/printer");
   EXPECT_EQ(get.version, "HTTP/1.1");
-  EXPECT_EQ(get.headers, (std::vector<HttpHeader>{{"Host", "127.0.0.1:9"},
+  EXPECT_EQ(get.headers, (std::vector<HeaderLine>{{"Host", "127.0.0.1:9"},
                                                   {"X-Api-Key", "key"},
                                                   {"x-dup", "1"},
                                                   {"X-DUP", "2"}}));
@@ -56,7 +56,7 @@ TEST(FakePrinter, RecordsRequestsAsTheyArrived) {
   EXPECT_EQ(get.body_size, 0u);
   EXPECT_EQ(get.body_digest, "cbf29ce484222325");
 
-  const HttpRequest& put = requests[1];
+  const ReceivedRequest& put = requests[1];
   EXPECT_TRUE(put.chunked);
   EXPECT_EQ(put.body, "hello world");
   EXPECT_EQ(put.body_size, 11u);
@@ -64,10 +64,10 @@ TEST(FakePrinter, RecordsRequestsAsTheyArrived) {
   EXPECT_EQ(put.body_digest, "779a65e7023cd2e7");
   EXPECT_TRUE(put.complete);
 
-  const HttpRequest& post = requests[2];
+  const ReceivedRequest& post = requests[2];
   EXPECT_FALSE(post.chunked);
   EXPECT_EQ(post.body, "abc");
-  EXPECT_EQ(post.headers, (std::vector<HttpHeader>{{"Content-Length", "3"}}));
+  EXPECT_EQ(post.headers, (std::vector<HeaderLine>{{"Content-Length", "3"}}));
 
   EXPECT_EQ(get.connection_index, 0u);
   EXPECT_EQ(get.index_on_connection, 0u);
@@ -104,7 +104,7 @@ TEST(FakePrinter, PlaysScriptedRepliesInTurn) {
   printer.on("GET", "/seq",
              {Reply::text(200, "first"), Reply::text(200, "second")});
   printer.on("*", "/any", Reply::text(200, "any"));
-  printer.on("GET", "/count", [&](const HttpRequest&) {
+  printer.on("GET", "/count", [&](const ReceivedRequest&) {
     return Reply::text(200, std::to_string(printer.requests().size()) + "!");
   });
   RawClient client(printer.port());

@@ -137,7 +137,7 @@ TEST(HttpClient, RedirectMethodsAndBodies) {
     EXPECT_EQ(reply->body, "done");
     const auto requests = printer.requests();
     ASSERT_EQ(requests.size(), 2u);
-    const HttpRequest& second = requests[1];
+    const ReceivedRequest& second = requests[1];
     EXPECT_EQ(second.method, c.method_after) << c.status;
     EXPECT_EQ(second.body_size, c.body_after ? body.size() : 0u) << c.status;
     EXPECT_EQ(second.header("content-length").has_value(), c.body_after)
@@ -199,7 +199,8 @@ class PacedServer {
   using Steps = std::vector<std::pair<milliseconds, std::string>>;
   explicit PacedServer(Steps steps) {
     auto server = HttpServer::start(
-        {}, [steps = std::move(steps)](const HttpRequest&, ReplyWriter& out) {
+        {},
+        [steps = std::move(steps)](const ReceivedRequest&, ReplyWriter& out) {
           for (const auto& [pause, bytes] : steps) {
             if (!out.pause(pause) || !out.write(bytes)) return;
           }

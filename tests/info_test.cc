@@ -56,11 +56,11 @@ TEST_F(InfoTest, WorkedExampleByteForByte) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 
-  const std::vector<HttpRequest> requests = printer_.requests();
+  const std::vector<ReceivedRequest> requests = printer_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].request_line, "GET /api/printer HTTP/1.1");
   EXPECT_EQ(requests[1].request_line, "GET /api/v1/storage HTTP/1.1");
-  for (const HttpRequest& request : requests) {
+  for (const ReceivedRequest& request : requests) {
     EXPECT_EQ(request.header("x-api-key"), "key-123");
     EXPECT_EQ(request.header("accept"), "*/*");
     EXPECT_EQ(request.body_size, 0u);

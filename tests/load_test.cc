@@ -18,14 +18,14 @@ namespace {
 
 constexpr const char* kFilesPrefix = "/api/v1/files/usb/";
 
-std::vector<std::string> header_names(const HttpRequest& request) {
+std::vector<std::string> header_names(const ReceivedRequest& request) {
   std::vector<std::string> names;
-  for (const HttpHeader& header : request.headers) names.push_back(header.name);
+  for (const HeaderLine& header : request.headers) names.push_back(header.name);
   return names;
 }
 
 // The name in the upload's path: "/api/v1/files/usb/" + UUID + ".bgcode".
-std::string uploaded_name(const HttpRequest& request) {
+std::string uploaded_name(const ReceivedRequest& request) {
   const std::string& path = request.path;
   if (!path.starts_with(kFilesPrefix) || !path.ends_with(".bgcode")) return "";
   return path.substr(std::string(kFilesPrefix).size(),
@@ -71,10 +71,10 @@ TEST_F(LoadTest, WorkedExampleUploadsThenPrintsThenNamesTheFile) {
         std::vector<std::string>{"--print-immediately", file}}) {
     const std::size_t before = printer_.requests().size();
     const RunResult result = load(args);
-    const std::vector<HttpRequest> all = printer_.requests();
+    const std::vector<ReceivedRequest> all = printer_.requests();
     ASSERT_EQ(all.size(), before + 2);
-    const HttpRequest& put = all[before];
-    const HttpRequest& post = all[before + 1];
+    const ReceivedRequest& put = all[before];
+    const ReceivedRequest& post = all[before + 1];
     const std::string name = uploaded_name(put);
 
     EXPECT_TRUE(is_canonical_v4(name)) << put.path;
@@ -110,7 +110,7 @@ TEST_F(LoadTest, WithoutTheFlagNoPrintIsRequested) {
   printer_.set_default_reply(
       Reply::text(201, "{\"name\":\"x\"}\n", "application/json"));
   const RunResult result = load({file});
-  const std::vector<HttpRequest> requests = printer_.requests();
+  const std::vector<ReceivedRequest> requests = printer_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "PUT");
   EXPECT_EQ(requests[0].header("print-after-upload"), "0");
@@ -130,7 +130,7 @@ TEST_F(LoadTest, LargeFilesAreSentWholeAsTheyAreRead) {
   const std::string file = dir_.write_file("large.bgcode", bytes);
   printer_.set_default_reply(Reply::text(201, "stored", "text/plain"));
   const RunResult result = load({file});
-  const std::vector<HttpRequest> requests = printer_.requests();
+  const std::vector<ReceivedRequest> requests = printer_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header_values("content-length"),
             std::vector<std::string>{std::to_string(bytes.size())});
@@ -146,7 +146,7 @@ TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
   // has it all.
   const std::string file =
       dir_.write_file("large.bgcode", std::string(2 * 1024 * 1024, 'G'));
-  printer_.on("PUT", "*", [&file](const HttpRequest&) {
+  printer_.on("PUT", "*", [&file](const ReceivedRequest&) {
     std::FILE* append = std::fopen(file.c_str(), "a");
     if (append != nullptr) {
       std::fputs("M84\n", append);
@@ -155,7 +155,7 @@ TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
     return Reply::text(201, "stored", "text/plain");
   });
   const RunResult result = load({file, "--print-immediately"});
-  const std::vector<HttpRequest> requests = printer_.requests();
+  const std::vector<ReceivedRequest> requests = printer_.requests();
   ASSERT_EQ(requests.size(), 1u);  // and no print of what it holds
   const std::string name = uploaded_name(requests[0]);
   ASSERT_TRUE(is_canonical_v4(name)) << requests[0].path;
@@ -172,7 +172,7 @@ TEST_F(LoadTest, EmptyFileAndTwoRunsGetTwoNames) {
   printer_.set_default_reply(Reply::text(200, "", ""));
   EXPECT_EQ(load({file}).status, 0);
   EXPECT_EQ(load({file}).status, 0);
-  const std::vector<HttpRequest> requests = printer_.requests();
+  const std::vector<ReceivedRequest> requests = printer_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].header_values("content-length"),
             std::vector<std::string>{"0"});
@@ -188,7 +188,7 @@ TEST_F(LoadTest, ErrorStatusRepliesAreShownAndTheRunSucceeds) {
   printer_.set_default_reply(
       Reply::text(409, "409: Conflict\n\nBusy", "text/plain"));
   const RunResult result = load({file, "--print-immediately"});
-  const std::vector<HttpRequest> requests = printer_.requests();
+  const std::vector<ReceivedRequest> requests = printer_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(
       result.out,

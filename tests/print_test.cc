@@ -64,7 +64,7 @@ TEST_F(PrintTest, PostsToTheCanonicalPathFromEveryForm) {
     EXPECT_EQ(result.err, "") << c.file_id;
     const auto requests = printer_.requests();
     ASSERT_EQ(requests.size(), before + 1) << c.file_id;
-    const HttpRequest& request = requests.back();
+    const ReceivedRequest& request = requests.back();
     EXPECT_EQ(request.request_line, std::string("POST ") + c.path + " HTTP/1.1")
         << c.file_id;
     // Only "X-Api-Key" and "Content-Type" besides the client's own; no

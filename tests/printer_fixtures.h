@@ -30,7 +30,7 @@ inline constexpr std::string_view kPrintingStatus =
     R"("target":215.0,"display":0.0,"offset":0},"bed":{"actual":60.0,"target":60.0,)"
     R"("offset":0}},"state":{"text":"Printing","flags":{"operational":true,)"
     R"("paused":false,"printing":true,"cancelling":false,"pausing":false,)"
-    R"("sdReady":false,"error":false,"closedOnError":false,"ready":true,"busy":true}}})";
+    R"("sdReady":false,"error":false,"closedOrError":false,"ready":true,"busy":true}}})";
 
 // GET /api/printer of an idle printer at room temperature, as the simulator
 // answers when it has just started.
@@ -40,7 +40,7 @@ inline constexpr std::string_view kIdleStatus =
     R"("target":0.0,"display":0.0,"offset":0},"bed":{"actual":24.0,)"
     R"("target":0.0,"offset":0}},"state":{"text":"Operational","flags":{)"
     R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
-    R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+    R"("pausing":false,"sdReady":false,"error":false,"closedOrError":false,)"
     R"("ready":true,"busy":false}}})";
 
 // GET /api/v1/storage of a printer with its USB stick alone, as the

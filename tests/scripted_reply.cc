@@ -57,7 +57,7 @@ class Sender {
   bool failed_ = false;
 };
 
-bool announces_close(const Reply& reply, const HttpRequest& request) {
+bool announces_close(const Reply& reply, const ReceivedRequest& request) {
   if (reply.ending == Reply::Ending::kClose) return true;
   return reply.ending == Reply::Ending::kKeepAlive &&
          (request.wants_close() || reply.framing == Reply::Framing::kClose);
@@ -144,7 +144,7 @@ std::string reason_phrase(int status) {
   return "";
 }
 
-std::string reply_head(const Reply& reply, const HttpRequest& request) {
+std::string reply_head(const Reply& reply, const ReceivedRequest& request) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                      reply.reason.value_or(reason_phrase(reply.status)) +
                      "\r\n";
@@ -167,7 +167,7 @@ std::string reply_head(const Reply& reply, const HttpRequest& request) {
   return head + "\r\n";
 }
 
-void play_reply(const Reply& reply, const HttpRequest& request,
+void play_reply(const Reply& reply, const ReceivedRequest& request,
                 ReplyWriter& writer) {
   if (reply.delay.count() > 0 && !writer.pause(reply.delay)) {
     writer.close();

@@ -19,10 +19,10 @@ namespace vandrel::testing {
 
 // The fake printer and its replies build on the simulator's HTTP server.
 using sim::fnv1a64_hex;
-using sim::HttpHeader;
-using sim::HttpRequest;
+using sim::HeaderLine;
 using sim::HttpServer;
 using sim::HttpServerOptions;
+using sim::ReceivedRequest;
 using sim::ReplyWriter;
 using sim::unused_port;
 
@@ -101,11 +101,11 @@ std::string reason_phrase(int status);
 
 // The head of `reply` (status line, headers, framing headers, blank line) as
 // sent in answer to `request`.
-std::string reply_head(const Reply& reply, const HttpRequest& request);
+std::string reply_head(const Reply& reply, const ReceivedRequest& request);
 
 // Sends `reply` to the client of `request` through `writer` and ends the
 // connection as the reply says.
-void play_reply(const Reply& reply, const HttpRequest& request,
+void play_reply(const Reply& reply, const ReceivedRequest& request,
                 ReplyWriter& writer);
 
 }  // namespace vandrel::testing

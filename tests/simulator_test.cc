@@ -1,17 +1,21 @@
 // The built vandrel-printer-sim from the outside: started as a child process
 // on a kernel-picked loopback port, talked to over raw sockets, and stopped
 // by a signal.
+#include "simulator.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +33,14 @@ using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
 constexpr const char* kName = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
+
+// A refusal as the printer words it: its short message, as plain text.
+std::string refusal(std::string_view status, std::string_view message) {
+  return "HTTP/1.1 " + std::string(status) +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " +
+         std::to_string(message.size()) + "\r\nConnection: close\r\n\r\n" +
+         std::string(message);
+}
 
 // `body` in chunks of 256 bytes, as the simulator sends JSON.
 std::string chunked(std::string_view body) {
@@ -81,6 +93,20 @@ std::string read_file(const fs::path& path) {
   return content.str();
 }
 
+// True once `folder` holds the part file of an upload under way.
+bool has_part_file(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(".upload-")) return true;
+  return false;
+}
+
+// Waits up to ten seconds for an upload's head to take its part file.
+bool wait_for_part_file(const std::string& folder) {
+  for (int i = 0; i < 1000 && !has_part_file(folder); ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  return has_part_file(folder);
+}
+
 TEST(Simulator, ServesTheStatusChunkedOnAKeptAliveConnection) {
   SimulatorProcess sim({"--api-key", "key"});
   EXPECT_EQ(sim.address_line(),
@@ -113,35 +139,47 @@ TEST(Simulator, ChallengesRequestsWithoutTheRightKey) {
       "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"Printer "
       "API\", nonce=\""))
       << missing;
-  EXPECT_TRUE(missing.ends_with(
-      "\r\n\r\n401: Unauthorized\n\nThis request needs the printer's API key "
-      "in X-Api-Key.\n"))
+  EXPECT_TRUE(
+      missing.ends_with("\r\nContent-Type: text/plain\r\nContent-Length: 16\r\n"
+                        "Connection: close\r\n\r\nAPI key required"))
       << missing;
   EXPECT_EQ(round_trip(sim,
                        "GET /api/printer HTTP/1.1\r\nX-Api-Key: KEY\r\n"
                        "Connection: close\r\n\r\n"),
             "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: ApiKey "
             "realm=\"Printer API\"\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 66\r\nConnection: close\r\n\r\n"
-            "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
-            "key.\n");
+            "Content-Length: 15\r\nConnection: close\r\n\r\nInvalid API key");
+}
+
+// A request of `method` to the file `name` that asks for the connection to
+// close, so that round_trip() ends with its reply.
+std::string file_request(std::string_view method, std::string_view name) {
+  return std::string(method) + " /api/v1/files/usb/" + std::string(name) +
+         " HTTP/1.1\r\nHost: sim\r\nx-api-key: key\r\n"
+         "Connection: close\r\n\r\n";
 }
 
 TEST(Simulator, StoresAnUploadAndPrintsIt) {
   TempDir dir;
   const fs::path usb = fs::path(dir.path()) / "usb";
-  SimulatorProcess sim({"--api-key", "key", "--storage-dir", usb.string()});
-  const std::string created = round_trip(sim, put(kName, "GCDE\x01\x00"));
-  EXPECT_TRUE(created.starts_with(
-      "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"))
-      << created;
-  EXPECT_NE(created.find("\r\nConnection: close\r\n\r\n{\"name\":\"" +
-                         std::string(kName) + "\","),
-            std::string::npos)
-      << created;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", usb.string(),
+                        "--print-seconds", "2"});
+  EXPECT_EQ(round_trip(sim, put(kName, "GCDE\x01\x00")),
+            "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
   EXPECT_EQ(read_file(usb / kName), "GCDE\x01");
-  EXPECT_TRUE(round_trip(sim, put(kName, "x"))
-                  .starts_with("HTTP/1.1 409 Conflict\r\n"));
+  EXPECT_EQ(round_trip(sim, put(kName, "x")),
+            refusal("409 Conflict", "File already exists"));
+
+  const std::string record = round_trip(sim, file_request("GET", kName));
+  EXPECT_TRUE(record.starts_with(
+      "HTTP/1.1 200 OK\r\nRead-Only: ?0\r\nCurrently-Printed: ?0\r\n"
+      "Content-Type: application/json\r\nContent-Length: "))
+      << record;
+  const std::string body = R"({"name":")" + std::string(kName) +
+                           R"(","display_name":")" + std::string(kName) +
+                           R"(","path":"/usb","size":5,"m_timestamp":)";
+  EXPECT_NE(record.find("\r\n\r\n" + body), std::string::npos) << record;
 
   EXPECT_EQ(round_trip(sim, post(kName)),
             "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
@@ -150,12 +188,27 @@ TEST(Simulator, StoresAnUploadAndPrintsIt) {
   EXPECT_NE(status.find(R"("state":{"text":"Printing",)"), std::string::npos)
       << status;
   EXPECT_EQ(round_trip(sim, post(kName)),
-            "HTTP/1.1 409 Conflict\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 84\r\nConnection: close\r\n\r\n409: Conflict\n\n"
-            "The printer is printing " +
-                std::string(kName) + ".\n");
-  EXPECT_TRUE(round_trip(sim, post("other.bgcode"))
-                  .starts_with("HTTP/1.1 404 Not Found\r\n"));
+            refusal("409 Conflict", "Printer is busy"));
+  EXPECT_EQ(round_trip(sim, post("other.bgcode")),
+            refusal("404 Not Found", "File not found"));
+  // HEAD has the head of GET, without the body.
+  const std::string head = round_trip(sim, file_request("HEAD", kName));
+  EXPECT_TRUE(head.starts_with(
+      "HTTP/1.1 200 OK\r\nRead-Only: ?0\r\nCurrently-Printed: ?1\r\n"))
+      << head;
+  EXPECT_TRUE(head.ends_with("\r\nConnection: close\r\n\r\n")) << head;
+  EXPECT_EQ(round_trip(sim, file_request("DELETE", kName)),
+            refusal("409 Conflict", "File is being printed"));
+  // Once the print is over, the file can be removed.
+  std::string removed;
+  for (int i = 0; i < 500 && !removed.starts_with("HTTP/1.1 204"); ++i) {
+    if (i > 0) std::this_thread::sleep_for(milliseconds(20));
+    removed = round_trip(sim, file_request("DELETE", kName));
+  }
+  EXPECT_EQ(removed, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  EXPECT_FALSE(fs::exists(usb / kName));
+  EXPECT_EQ(round_trip(sim, file_request("DELETE", kName)),
+            refusal("404 Not Found", "File not found"));
 }
 
 TEST(Simulator, KeepsTheStorageFolderAcrossRuns) {
@@ -180,19 +233,14 @@ TEST(Simulator, RefusesASecondUploadWhileOneRuns) {
   first.send_bytes(upload.substr(0, upload.size() - 4));
   // The first upload's head has to reach the simulator before the second:
   // then its file is open, under a hidden name until it is complete.
-  for (int i = 0; i < 500 && !fs::exists(dir.path() + "/.upload.part"); ++i)
-    std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part"));
+  ASSERT_TRUE(wait_for_part_file(dir.path()));
   // The second is refused as soon as its head is there, before its body; the
   // body it sends then is read away before the connection closes.
   RawClient second(sim.port());
   const std::string second_upload = put("two.gcode", "G28\n");
   second.send_bytes(second_upload.substr(0, second_upload.size() - 4));
-  const std::string refused = second.read_until("progress.\n");
-  EXPECT_TRUE(refused.ends_with(
-      "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
-      "progress.\n"))
-      << refused;
+  const std::string refused = second.read_until("in progress");
+  EXPECT_EQ(refused, refusal("409 Conflict", "Another upload is in progress"));
   second.send_bytes("G28\n");
   EXPECT_EQ(second.read_until(), "");
   EXPECT_FALSE(second.reset());
@@ -210,7 +258,7 @@ TEST(Simulator, TakesAnUploadSentRightAfterTheReplyToTheOneBefore) {
   for (int k = 0; k < 20; ++k) {
     RawClient client(sim.port());
     client.send_bytes(put("next" + std::to_string(k) + ".gcode", "G28\n"));
-    const std::string reply = client.read_until("\"ro\":false}");
+    const std::string reply = client.read_until("\r\n\r\n");
     ASSERT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n"))
         << k << ": " << reply;
   }
@@ -245,10 +293,7 @@ TEST(Simulator, FreesTheUploadSlotOfAClientThatWentAway) {
       const std::string upload = put("left.gcode", std::string(4096, 'G'));
       left.send_bytes(upload.substr(0, upload.size() - 1000));
       // Its head reached the simulator and took the slot: its file is open.
-      for (int i = 0; i < 1000 && !fs::exists(dir.path() + "/.upload.part");
-           ++i)
-        std::this_thread::sleep_for(milliseconds(10));
-      ASSERT_TRUE(fs::exists(dir.path() + "/.upload.part")) << c.how;
+      ASSERT_TRUE(wait_for_part_file(dir.path())) << c.how;
       c.go_away(left);
     }
     const std::string name = std::string(c.how) + ".gcode";
@@ -258,6 +303,41 @@ TEST(Simulator, FreesTheUploadSlotOfAClientThatWentAway) {
   }
   EXPECT_EQ(files_in(dir.path()),
             (std::vector<std::string>{"close.gcode", "reset.gcode"}));
+}
+
+// Two simulators on one storage folder, each taking uploads of its own at
+// the same time, in rounds: every stored file holds what its upload sent.
+TEST(Simulator, SimulatorsSharingAFolderKeepTheirUploadsApart) {
+  TempDir dir;
+  SimulatorProcess one({"--api-key", "key", "--storage-dir", dir.path()});
+  SimulatorProcess two({"--api-key", "key", "--storage-dir", dir.path()});
+  const SimulatorProcess* sims[] = {&one, &two};
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string replies[2];
+    std::thread uploads[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string name =
+          "r" + std::to_string(round) + "s" + std::to_string(k) + ".gcode";
+      uploads[k] = std::thread([&, k, name] {
+        replies[k] = round_trip(
+            *sims[k], put(name, std::string(std::size_t{8} << 20,
+                                            static_cast<char>('a' + k))));
+      });
+    }
+    for (auto& upload : uploads) upload.join();
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_TRUE(replies[k].starts_with("HTTP/1.1 201 Created\r\n"))
+          << round << " " << k << ": " << replies[k];
+      const std::string name =
+          "r" + std::to_string(round) + "s" + std::to_string(k) + ".gcode";
+      // Compared as a whole, so that a failure does not print 8 MiB.
+      EXPECT_TRUE(read_file(fs::path(dir.path()) / name) ==
+                  std::string(std::size_t{8} << 20, static_cast<char>('a' + k)))
+          << name;
+    }
+  }
+  EXPECT_EQ(files_in(dir.path()).size(), 2u * kRounds);
 }
 
 // vandrel interrupted mid-body: the simulator is stopped while vandrel sends,
@@ -318,8 +398,7 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   EXPECT_TRUE(second.read_until(last_chunk).ends_with(last_chunk));
   // Both connections stay open, each with its thread.
   EXPECT_EQ(RawClient(sim.port()).read_until(),
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-            "Connection: close\r\n\r\n");
+            refusal("503 Service Unavailable", "Too many connections"));
   // The thread of a connection that ends is free for the next one, once it
   // has seen the end.
   first.close_connection();
@@ -333,9 +412,9 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   EXPECT_EQ(sim.standard_error(), "");
 }
 
-// A field of /proc/PID/status in KiB, such as "VmRSS" (resident now) or
-// "VmHWM" (the most resident so far); -1 when it cannot be read.
-long status_kib(pid_t pid, std::string_view field) {
+// A field of /proc/PID/status, such as "Threads", or "VmRSS" (resident now)
+// and "VmHWM" (the most resident so far) in KiB; -1 when it cannot be read.
+long status_field(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with(std::string(field) + ":"))
@@ -344,13 +423,38 @@ long status_kib(pid_t pid, std::string_view field) {
   return -1;
 }
 
+// Clients that open connections and send nothing hold a thread each up to
+// the cap; past it a connection gets 503 at once and no thread.
+TEST(Simulator, RefusesConnectionsPastItsCapWithoutAThreadForEach) {
+  SimulatorProcess sim({"--api-key", "key"});
+  constexpr std::size_t kBeyond = 20;
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (std::size_t k = 0; k < sim::kMaxConnections; ++k)
+    held.push_back(std::make_unique<RawClient>(sim.port()));
+  for (std::size_t k = 0; k < kBeyond; ++k) {
+    EXPECT_EQ(RawClient(sim.port()).read_until(),
+              refusal("503 Service Unavailable", "Too many connections"))
+        << k;
+  }
+  // Its main thread, the accept thread and one for each connection held.
+  EXPECT_LE(status_field(sim.pid(), "Threads"),
+            static_cast<long>(sim::kMaxConnections + 2));
+  held.pop_back();
+  std::string reply;
+  for (int i = 0; i < 500 && !reply.ends_with(kUsbStorage); ++i) {
+    if (i > 0) std::this_thread::sleep_for(milliseconds(10));
+    reply = round_trip(sim, get("/api/v1/storage", "Connection: close\r\n"));
+  }
+  EXPECT_TRUE(reply.ends_with(kUsbStorage)) << reply;
+}
+
 // Fifty uploads of 5 MiB at once: one runs at a time and the others are
 // refused, and none of them is held in memory, neither while it arrives nor
 // afterwards.
 TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
   SimulatorProcess sim({"--api-key", "key"});
   round_trip(sim, get("/api/printer", "Connection: close\r\n"));
-  const long resident_before = status_kib(sim.pid(), "VmRSS");
+  const long resident_before = status_field(sim.pid(), "VmRSS");
   ASSERT_GT(resident_before, 0);
 
   constexpr std::size_t kUploads = 50;
@@ -370,10 +474,8 @@ TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
     if (reply.starts_with("HTTP/1.1 201 Created\r\n")) {
       ++created;
     } else {
-      EXPECT_TRUE(reply.ends_with(
-          "Connection: close\r\n\r\n409: Conflict\n\nAnother upload is in "
-          "progress.\n"))
-          << reply;
+      EXPECT_EQ(reply,
+                refusal("409 Conflict", "Another upload is in progress"));
       ++refused;
     }
   }
@@ -385,8 +487,8 @@ TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
   // a sanitizer build), less than five of the bodies, at its height and
   // afterwards.
   constexpr long kGrowthKib = 24 * 1024;
-  const long resident_after = status_kib(sim.pid(), "VmRSS");
-  const long resident_peak = status_kib(sim.pid(), "VmHWM");
+  const long resident_after = status_field(sim.pid(), "VmRSS");
+  const long resident_peak = status_field(sim.pid(), "VmHWM");
   EXPECT_LT(resident_after - resident_before, kGrowthKib)
       << resident_before << " KiB before, " << resident_after << " KiB after";
   EXPECT_LT(resident_peak - resident_before, kGrowthKib)
@@ -400,10 +502,7 @@ TEST(Simulator, AnswersAnUploadCutShortWith400) {
   client.send_bytes(upload.substr(0, upload.size() - 4));
   client.shutdown_writes();
   EXPECT_EQ(client.read_until(),
-            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 80\r\nConnection: close\r\n\r\n"
-            "400: Bad Request\n\nThe upload ended before all of its "
-            "Content-Length bytes came.\n");
+            refusal("400 Bad Request", "Upload cut short"));
 }
 
 TEST(Simulator, StopsCleanlyOnSigintSigtermAndSighup) {
@@ -498,6 +597,39 @@ TEST(Simulator, LogsEachRequestWhenVerbose) {
             "vandrel-printer-sim: POST /api/v1/files/usb/none.bgcode 404\n");
 }
 
+// An upload that drips 10 bytes every 5 s holds the upload slot for the
+// stall time-out and no longer: it gets 408 after it, and the next upload is
+// stored.
+TEST(SimulatorSlow, FreesTheUploadSlotOfAStalledUploadAfter30Seconds) {
+  TempDir dir;
+  SimulatorProcess sim({"--api-key", "key", "--storage-dir", dir.path()});
+  RawClient drip(sim.port());
+  const auto start = std::chrono::steady_clock::now();
+  const std::string upload = put("drip.gcode", std::string(1000, 'G'));
+  drip.send_bytes(upload.substr(0, upload.size() - 990));
+  ASSERT_TRUE(wait_for_part_file(dir.path()));
+  EXPECT_TRUE(round_trip(sim, put("early.gcode", "G28\n"))
+                  .starts_with("HTTP/1.1 409 Conflict\r\n"));
+  std::atomic<bool> answered{false};
+  std::thread dripping([&] {
+    while (!answered.load() && std::chrono::steady_clock::now() - start <
+                                   std::chrono::seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      drip.send_bytes(std::string(10, 'G'));
+    }
+  });
+  const std::string reply = drip.read_until("", milliseconds(45000));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  answered.store(true);
+  dripping.join();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << reply;
+  EXPECT_GE(waited, sim::kStalledBodyTimeout - milliseconds(100));
+  EXPECT_LT(waited, sim::kStalledBodyTimeout + std::chrono::seconds(5));
+  EXPECT_TRUE(round_trip(sim, put("next.gcode", "G28\n"))
+                  .starts_with("HTTP/1.1 201 Created\r\n"));
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"next.gcode"});
+}
+
 TEST(SimulatorSlow, AnswersASilentConnectionWith408AfterTenSeconds) {
   SimulatorProcess sim({"--api-key", "key"});
   RawClient client(sim.port());
@@ -505,10 +637,7 @@ TEST(SimulatorSlow, AnswersASilentConnectionWith408AfterTenSeconds) {
   client.send_bytes("GET /api/printer HTTP/1.1\r\n");
   const std::string reply = client.read_until("", milliseconds(15000));
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(reply,
-            "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain\r\n"
-            "Content-Length: 57\r\nConnection: close\r\n\r\n"
-            "408: Request Timeout\n\nNo request came within 10 seconds.\n");
+  EXPECT_EQ(reply, refusal("408 Request Timeout", "Request timeout"));
   EXPECT_GE(waited, milliseconds(9900));
   EXPECT_LT(waited, milliseconds(12000));
 }

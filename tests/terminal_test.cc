@@ -574,9 +574,9 @@ TEST_F(TerminalHints, WhereARedirectLed) {
           elsewhere.url("/api/printer") +
           ", which refused it (401 Unauthorized): the API key goes to the "
           "printer's address only, never where a redirect leads"}});
-  const std::vector<HttpRequest> there = elsewhere.requests();
+  const std::vector<ReceivedRequest> there = elsewhere.requests();
   EXPECT_EQ(there.size(), 2u);
-  for (const HttpRequest& request : there)
+  for (const ReceivedRequest& request : there)
     EXPECT_FALSE(request.header("X-Api-Key")) << request.request_line;
 }
 

@@ -77,14 +77,9 @@ TEST_F(VandrelOnSimulatorTest, LoadStoresTheFileUnderItsNewName) {
   EXPECT_EQ(load.status, 0) << load.err;
   const std::string name = loaded_name(load);
   ASSERT_EQ(name.size(), 36u) << load.out;
-  const std::string prefix = "{\"name\":\"" + name +
-                             ".bgcode\",\"display_name\":\"" + name +
-                             ".bgcode\",\"path\":\"/usb\",\"size\":10,";
-  EXPECT_TRUE(load.out.starts_with(prefix)) << load.out;
-  EXPECT_TRUE(load.out.ends_with(
-      ",\"type\":\"PRINT_FILE\",\"ro\":false}\nLoaded as UUID:\n" + name +
-      "\n"))
-      << load.out;
+  // The printer's reply to a stored upload, a 201, is an empty line.
+  EXPECT_EQ(load.out, "\nLoaded as UUID:\n" + name + "\n");
+  EXPECT_EQ(load.err, "");
   EXPECT_EQ(read_file(fs::path(dir_.path()) / "usb" / (name + ".bgcode")),
             "G28\nG1 Z5\n");
   EXPECT_EQ(vandrel({"info"}).out, status_block("Operational", "24", "24") +
@@ -96,9 +91,8 @@ TEST_F(VandrelOnSimulatorTest, LoadWithPrintImmediatelyStartsThePrint) {
   const RunResult load = vandrel({"load", "--print-immediately", part});
   EXPECT_EQ(load.status, 0) << load.err;
   const std::string name = loaded_name(load);
-  // The print request's reply, a 204, is an empty line.
-  EXPECT_TRUE(load.out.ends_with("}\n\nLoaded as UUID:\n" + name + "\n"))
-      << load.out;
+  // The print request's reply, a 204, is a second empty line.
+  EXPECT_EQ(load.out, "\n\nLoaded as UUID:\n" + name + "\n");
   const RunResult info = vandrel({"info"});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_TRUE(
@@ -107,8 +101,7 @@ TEST_F(VandrelOnSimulatorTest, LoadWithPrintImmediatelyStartsThePrint) {
   // A second print while this one runs is refused, and vandrel shows why.
   const RunResult again = vandrel({"print", name});
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.out, "409: Conflict\n\nThe printer is printing " + name +
-                           ".bgcode.\n\n");
+  EXPECT_EQ(again.out, "Printer is busy\n");
 }
 
 // The simulator refuses an upload that comes while another one runs as soon
@@ -125,10 +118,8 @@ TEST_F(VandrelOnSimulatorTest, LoadWhileAnotherUploadRunsShowsTheRefusal) {
       dir_.write_file("part.bgcode", std::string(std::size_t{8} << 20, 'G'));
   const RunResult load = vandrel({"load", part});
   EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.out,
-            "409: Conflict\n\nAnother upload is in progress.\n\nLoaded as "
-            "UUID:\n" +
-                loaded_name(load) + "\n");
+  EXPECT_EQ(load.out, "Another upload is in progress\nLoaded as UUID:\n" +
+                          loaded_name(load) + "\n");
   EXPECT_EQ(load.err, "");
   holder.send_bytes("DE");
   EXPECT_TRUE(holder.read_until().starts_with("HTTP/1.1 201 Created\r\n"));
@@ -140,10 +131,7 @@ TEST_F(VandrelOnSimulatorTest, PrintStartsAStoredFileAndShowsRefusals) {
   const RunResult unknown =
       vandrel({"print", "00000000-0000-0000-0000-000000000000"});
   EXPECT_EQ(unknown.status, 0);
-  EXPECT_EQ(unknown.out,
-            "404: Not Found\n\nThere is no file "
-            "00000000-0000-0000-0000-000000000000.bgcode on the USB "
-            "storage.\n\n");
+  EXPECT_EQ(unknown.out, "File not found\n");
   // Upper case reaches the printer in the canonical form.
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(c));
@@ -163,10 +151,8 @@ TEST_F(VandrelOnSimulatorTest, AWrongKeyIsRefusedByThePrinter) {
   const std::string part = dir_.write_file("part.bgcode", "GCDE");
   const RunResult load = vandrel({"load", part});
   EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_TRUE(load.out.starts_with(
-      "401: Unauthorized\n\nX-Api-Key does not hold the printer's API "
-      "key.\n\nLoaded as UUID:\n"))
-      << load.out;
+  EXPECT_EQ(load.out,
+            "Invalid API key\nLoaded as UUID:\n" + loaded_name(load) + "\n");
   EXPECT_TRUE(fs::is_empty(fs::path(dir_.path()) / "usb"));
 }
 

@@ -1,8 +1,8 @@
 // A request as the server received it, and the reader that takes
 // requests one after another off a connection: request line, headers in
 // order with their case, and the body by Content-Length or chunked coding.
-#ifndef VANDREL_SIMULATOR_HTTP_REQUEST_H_
-#define VANDREL_SIMULATOR_HTTP_REQUEST_H_
+#ifndef VANDREL_SIMULATOR_RECEIVED_REQUEST_H_
+#define VANDREL_SIMULATOR_RECEIVED_REQUEST_H_
 
 #include <chrono>
 #include <cstddef>
@@ -11,27 +11,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vandrel::sim {
 
 // One header line of a request, split at its first colon: the name with its
 // case as sent, the value without the whitespace around it.
-struct HttpHeader {
+struct HeaderLine {
   std::string name;
   std::string value;
-  bool operator==(const HttpHeader&) const = default;
+  bool operator==(const HeaderLine&) const = default;
 };
 
 // A request as it arrived on the wire.
-struct HttpRequest {
+struct ReceivedRequest {
   std::string request_line;  // without its line end
   std::string method;
   std::string target;  // as sent: "/a?b", or "http://host:port/a?b" via a proxy
   std::string path;    // the target's path, without query; "" for "*" and
                        // authority-form (CONNECT) targets
   std::string version;              // "HTTP/1.1"
-  std::vector<HttpHeader> headers;  // in order, duplicates kept
+  std::vector<HeaderLine> headers;  // in order, duplicates kept
   bool chunked = false;             // the body came in chunked coding
   std::uint64_t body_size = 0;      // bytes of the body (decoded from chunks)
   // Its first RequestLimits::keep_body_bytes bytes, unless a BodyConsumer
@@ -60,11 +61,12 @@ struct HttpRequest {
 
 // How reading one request ended.
 enum class ReadEnd {
-  kRequest,   // read in full, or cut short mid-body (HttpRequest::complete)
+  kRequest,   // read in full, or cut short mid-body (ReceivedRequest::complete)
   kClosed,    // the client closed or broke the connection before a body
   kBad,       // not HTTP/1.x: the server answers 400
   kTooLarge,  // a head line or a chunk line past the limit: 431
   kIdle,      // silent past the idle time-out
+  kStalled,   // a body that brought too little within the stall time-out
   kStopping,  // the stop descriptor became readable
 };
 
@@ -72,13 +74,19 @@ enum class ReadEnd {
 using BodyConsumer = std::function<void(std::string_view bytes)>;
 
 // Called once a request's head has been read, before its body; returns where
-// the body goes: a consumer, or an empty one to keep it in HttpRequest::body.
-using HeadCallback = std::function<BodyConsumer(const HttpRequest& head)>;
+// the body goes: a consumer, or an empty one to keep it in
+// ReceivedRequest::body.
+using HeadCallback = std::function<BodyConsumer(const ReceivedRequest& head)>;
 
 struct RequestLimits {
-  std::size_t keep_body_bytes = std::size_t{1} << 20;  // HttpRequest::body
+  std::size_t keep_body_bytes = std::size_t{1} << 20;  // ReceivedRequest::body
   std::size_t max_head_bytes = 64 * 1024;
   std::chrono::milliseconds idle_timeout{0};  // zero: none
+  // A body that brings fewer than `stall_bytes` bytes within a span of
+  // `stall_timeout` ends the read with kStalled, a silent one and a dripping
+  // one alike. Zero: the idle time-out bounds a body as it bounds a head.
+  std::chrono::milliseconds stall_timeout{0};
+  std::size_t stall_bytes = 1;
 };
 
 // Reads requests from the non-blocking socket `fd`, keeping what the client
@@ -92,17 +100,20 @@ class RequestReader {
   // Reads the next request into `request` (whose connection fields the caller
   // fills), calling `on_head` once its head is read, before its body; see
   // ReadEnd for how it ends.
-  ReadEnd read(HttpRequest& request, const HeadCallback& on_head = {});
+  ReadEnd read(ReceivedRequest& request, const HeadCallback& on_head = {});
 
  private:
   class BodySink;
-  ReadEnd read_body(HttpRequest& request, BodyConsumer consumer);
-  ReadEnd read_chunks(HttpRequest& request, BodySink& sink);
-  ReadEnd read_exactly(HttpRequest& request, std::uint64_t size,
+  ReadEnd read_body(ReceivedRequest& request, BodyConsumer consumer);
+  ReadEnd read_chunks(ReceivedRequest& request, BodySink& sink);
+  ReadEnd read_exactly(ReceivedRequest& request, std::uint64_t size,
                        BodySink& sink);
-  ReadEnd truncated(HttpRequest& request, ReadEnd end);
+  ReadEnd truncated(ReceivedRequest& request, ReadEnd end);
   std::optional<ReadEnd> read_line(std::string& line, bool at_start);
   std::optional<ReadEnd> fill();
+  // The poll time-out of fill() in milliseconds (-1: none), or kStalled when
+  // the body's span is over with too few bytes.
+  std::variant<int, ReadEnd> wait_time();
 
   int fd_;
   int stop_fd_;
@@ -111,8 +122,13 @@ class RequestReader {
   std::size_t start_ = 0;  // the bytes before it are consumed
   bool started_ = false;   // the current request's first byte has arrived
   std::chrono::steady_clock::time_point started_at_;
+  // While a body is read under RequestLimits::stall_timeout: the end of the
+  // current span and the bytes received in it.
+  bool watch_stall_ = false;
+  std::chrono::steady_clock::time_point span_end_;
+  std::size_t span_bytes_ = 0;
 };
 
 }  // namespace vandrel::sim
 
-#endif  // VANDREL_SIMULATOR_HTTP_REQUEST_H_
+#endif  // VANDREL_SIMULATOR_RECEIVED_REQUEST_H_

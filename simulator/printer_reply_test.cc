@@ -1,24 +1,26 @@
 // The bytes of the simulator's replies, and when a connection stays open.
-#include "http_reply.h"
+#include "printer_reply.h"
 
 #include <gtest/gtest.h>
 
 namespace vandrel::sim {
 namespace {
 
-TEST(HttpReply, FramesEachKindOfReply) {
-  HttpReply with_header = HttpReply::error(405, "PUT is not allowed on /x.");
+TEST(PrinterReply, FramesEachKindOfReply) {
+  PrinterReply with_header = PrinterReply::message(405, "Method not allowed");
   with_header.headers.push_back({"Allow", "GET"});
-  const HttpReply long_json = HttpReply::json(200, std::string(300, '7'));
+  const PrinterReply long_json = PrinterReply::json(200, std::string(300, '7'));
+  PrinterReply head_only = PrinterReply::json(200, R"({"a":1})");
+  head_only.head_only = true;
   const struct {
-    HttpReply reply;
+    PrinterReply reply;
     bool keep_open;
     std::string bytes;
   } cases[] = {
-      {HttpReply::json(200, R"({"a":1})"), true,
+      {PrinterReply::json(200, R"({"a":1})"), true,
        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
        "Transfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n"},
-      {HttpReply::json(201, R"({"a":1})"), false,
+      {PrinterReply::json(201, R"({"a":1})"), false,
        "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
        "Content-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}"},
       {long_json, true,
@@ -26,14 +28,21 @@ TEST(HttpReply, FramesEachKindOfReply) {
        "Transfer-Encoding: chunked\r\n\r\n100\r\n" +
            std::string(256, '7') + "\r\n2c\r\n" + std::string(44, '7') +
            "\r\n0\r\n\r\n"},
-      {HttpReply::json(200, ""), true,
+      {PrinterReply::json(200, ""), true,
        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
        "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
       {with_header, true,
        "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET\r\n"
-       "Content-Type: text/plain\r\nContent-Length: 51\r\n\r\n"
-       "405: Method Not Allowed\n\nPUT is not allowed on /x.\n"},
-      {HttpReply::empty(204), false,
+       "Content-Type: text/plain\r\nContent-Length: 18\r\n\r\n"
+       "Method not allowed"},
+      // The head of the JSON reply, framed by its length, not chunked.
+      {head_only, true,
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+       "Content-Length: 7\r\n\r\n"},
+      {PrinterReply::empty(201), false,
+       "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: "
+       "close\r\n\r\n"},
+      {PrinterReply::empty(204), false,
        "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"},
   };
   for (const auto& c : cases) {
@@ -42,19 +51,19 @@ TEST(HttpReply, FramesEachKindOfReply) {
   }
 }
 
-TEST(HttpReply, KeepsTheConnectionOnlyWhenBothSidesWantIt) {
-  HttpRequest http11;
+TEST(PrinterReply, KeepsTheConnectionOnlyWhenBothSidesWantIt) {
+  ReceivedRequest http11;
   http11.version = "HTTP/1.1";
-  HttpRequest asks_close = http11;
+  ReceivedRequest asks_close = http11;
   asks_close.headers.push_back({"Connection", "close"});
-  HttpRequest http10;
+  ReceivedRequest http10;
   http10.version = "HTTP/1.0";
   http10.headers.push_back({"Connection", "keep-alive"});
-  HttpRequest cut_short = http11;
+  ReceivedRequest cut_short = http11;
   cut_short.complete = false;
-  HttpReply closing = HttpReply::empty(204);
+  PrinterReply closing = PrinterReply::empty(204);
   closing.close = true;
-  const HttpReply open = HttpReply::empty(204);
+  const PrinterReply open = PrinterReply::empty(204);
   EXPECT_TRUE(keeps_connection(open, http11));
   EXPECT_FALSE(keeps_connection(closing, http11));
   EXPECT_FALSE(keeps_connection(open, asks_close));

@@ -1,6 +1,6 @@
 // RequestReader: lines end in LF, with or without CR before it; a request that
 // breaks the HTTP/1.1 message syntax is refused rather than guessed at.
-#include "http_request.h"
+#include "received_request.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,13 +57,14 @@ std::string target_path(std::string_view target) {
 
 }  // namespace
 
-std::optional<std::string> HttpRequest::header(std::string_view name) const {
+std::optional<std::string> ReceivedRequest::header(
+    std::string_view name) const {
   for (const auto& h : headers)
     if (equals_ignoring_ascii_case(h.name, name)) return h.value;
   return std::nullopt;
 }
 
-std::vector<std::string> HttpRequest::header_values(
+std::vector<std::string> ReceivedRequest::header_values(
     std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& h : headers)
@@ -71,7 +72,7 @@ std::vector<std::string> HttpRequest::header_values(
   return values;
 }
 
-bool HttpRequest::wants_close() const {
+bool ReceivedRequest::wants_close() const {
   bool asks_close = false, asks_keep_alive = false;
   for (const auto& value : header_values("Connection")) {
     for (const auto option : list_elements(value)) {
@@ -87,7 +88,8 @@ bool HttpRequest::wants_close() const {
 // a limit or all of them into the head callback's consumer.
 class RequestReader::BodySink {
  public:
-  BodySink(HttpRequest& request, std::size_t keep_bytes, BodyConsumer consumer)
+  BodySink(ReceivedRequest& request, std::size_t keep_bytes,
+           BodyConsumer consumer)
       : request_(request),
         keep_bytes_(keep_bytes),
         consumer_(std::move(consumer)) {}
@@ -105,13 +107,14 @@ class RequestReader::BodySink {
   }
 
  private:
-  HttpRequest& request_;
+  ReceivedRequest& request_;
   std::size_t keep_bytes_;
   BodyConsumer consumer_;
   Fnv1a64 hash_;
 };
 
-ReadEnd RequestReader::read(HttpRequest& request, const HeadCallback& on_head) {
+ReadEnd RequestReader::read(ReceivedRequest& request,
+                            const HeadCallback& on_head) {
   // Empty lines before a request line are skipped, as HTTP/1.1 asks of a
   // server.
   std::string line;
@@ -156,8 +159,18 @@ ReadEnd RequestReader::read(HttpRequest& request, const HeadCallback& on_head) {
   return read_body(request, on_head ? on_head(request) : BodyConsumer());
 }
 
-ReadEnd RequestReader::read_body(HttpRequest& request, BodyConsumer consumer) {
+ReadEnd RequestReader::read_body(ReceivedRequest& request,
+                                 BodyConsumer consumer) {
   BodySink sink(request, limits_.keep_body_bytes, std::move(consumer));
+  // The stall watch covers this body alone; the next head is bounded by the
+  // idle time-out again.
+  struct StallWatch {
+    RequestReader& reader;
+    ~StallWatch() { reader.watch_stall_ = false; }
+  } watch{*this};
+  watch_stall_ = limits_.stall_timeout.count() > 0;
+  span_end_ = Clock::now() + limits_.stall_timeout;
+  span_bytes_ = 0;
   const auto codings = request.header_values("Transfer-Encoding");
   if (!codings.empty()) {
     const auto elements = list_elements(codings.back());
@@ -184,7 +197,7 @@ ReadEnd RequestReader::read_body(HttpRequest& request, BodyConsumer consumer) {
   return read_exactly(request, length.value_or(0), sink);
 }
 
-ReadEnd RequestReader::read_chunks(HttpRequest& request, BodySink& sink) {
+ReadEnd RequestReader::read_chunks(ReceivedRequest& request, BodySink& sink) {
   std::string line;
   for (;;) {
     if (const auto end = read_line(line, false))
@@ -217,8 +230,8 @@ ReadEnd RequestReader::read_chunks(HttpRequest& request, BodySink& sink) {
 
 // Moves `size` bytes of body into `sink`. A client that closes first leaves
 // the request incomplete.
-ReadEnd RequestReader::read_exactly(HttpRequest& request, std::uint64_t size,
-                                    BodySink& sink) {
+ReadEnd RequestReader::read_exactly(ReceivedRequest& request,
+                                    std::uint64_t size, BodySink& sink) {
   for (;;) {
     const auto take = static_cast<std::size_t>(
         std::min<std::uint64_t>(size, buffer_.size() - start_));
@@ -233,7 +246,7 @@ ReadEnd RequestReader::read_exactly(HttpRequest& request, std::uint64_t size,
 }
 
 // A request whose body the client cut short still goes to the handler.
-ReadEnd RequestReader::truncated(HttpRequest& request, ReadEnd end) {
+ReadEnd RequestReader::truncated(ReceivedRequest& request, ReadEnd end) {
   if (end != ReadEnd::kClosed) return end;
   request.complete = false;
   request.received = Clock::now();
@@ -272,22 +285,40 @@ std::optional<ReadEnd> RequestReader::fill() {
     buffer_.erase(0, start_);
     start_ = 0;
   }
-  const int timeout = limits_.idle_timeout.count() > 0
-                          ? static_cast<int>(limits_.idle_timeout.count())
-                          : -1;
   for (;;) {
+    const auto wait = wait_time();
+    if (const auto* end = std::get_if<ReadEnd>(&wait)) return *end;
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    const int ready = poll(fds, 2, std::get<int>(wait));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || fds[1].revents != 0) return ReadEnd::kStopping;
+    // The end of a span is judged by wait_time().
+    if (ready == 0 && watch_stall_) continue;
     if (ready == 0) return ReadEnd::kIdle;
     char chunk[64 * 1024];
     const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return ReadEnd::kClosed;
     buffer_.append(chunk, static_cast<std::size_t>(got));
+    span_bytes_ += static_cast<std::size_t>(got);
     return std::nullopt;
   }
+}
+
+std::variant<int, ReadEnd> RequestReader::wait_time() {
+  if (!watch_stall_) {
+    return limits_.idle_timeout.count() > 0
+               ? static_cast<int>(limits_.idle_timeout.count())
+               : -1;
+  }
+  const auto now = Clock::now();
+  if (now >= span_end_) {
+    if (span_bytes_ < limits_.stall_bytes) return ReadEnd::kStalled;
+    span_end_ = now + limits_.stall_timeout;
+    span_bytes_ = 0;
+  }
+  return static_cast<int>(
+      std::chrono::ceil<std::chrono::milliseconds>(span_end_ - now).count());
 }
 
 }  // namespace vandrel::sim

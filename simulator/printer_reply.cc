@@ -1,6 +1,6 @@
-// HttpReply on the wire. JSON bodies are cut into chunks of at most
+// PrinterReply on the wire. JSON bodies are cut into chunks of at most
 // kChunkBytes, as a server with a small send buffer writes them.
-#include "http_reply.h"
+#include "printer_reply.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,26 +18,22 @@ std::string hex(std::size_t value) {
 
 }  // namespace
 
-HttpReply HttpReply::json(int status, std::string body) {
-  HttpReply reply;
-  reply.status = status;
+PrinterReply PrinterReply::json(int status, std::string body) {
+  PrinterReply reply = empty(status);
   reply.content_type = "application/json";
   reply.body = std::move(body);
   return reply;
 }
 
-HttpReply HttpReply::error(int status, std::string_view message) {
-  HttpReply reply;
-  reply.status = status;
+PrinterReply PrinterReply::message(int status, std::string_view text) {
+  PrinterReply reply = empty(status);
   reply.content_type = "text/plain";
-  reply.body = std::to_string(status) + ": " +
-               std::string(reason_phrase(status)) + "\n\n" +
-               std::string(message) + "\n";
+  reply.body = std::string(text);
   return reply;
 }
 
-HttpReply HttpReply::empty(int status) {
-  HttpReply reply;
+PrinterReply PrinterReply::empty(int status) {
+  PrinterReply reply;
   reply.status = status;
   return reply;
 }
@@ -74,25 +70,28 @@ std::string_view reason_phrase(int status) {
       return "Internal Server Error";
     case 501:
       return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
     default:
       return "";
   }
 }
 
-bool keeps_connection(const HttpReply& reply, const HttpRequest& request) {
+bool keeps_connection(const PrinterReply& reply,
+                      const ReceivedRequest& request) {
   return !reply.close && !request.wants_close() &&
          request.version == "HTTP/1.1" && request.complete;
 }
 
-std::string reply_bytes(const HttpReply& reply, bool keep_open) {
+std::string reply_bytes(const PrinterReply& reply, bool keep_open) {
   std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                       std::string(reason_phrase(reply.status)) + "\r\n";
   for (const auto& header : reply.headers)
     bytes += header.name + ": " + header.value + "\r\n";
   if (!reply.content_type.empty())
     bytes += "Content-Type: " + reply.content_type + "\r\n";
-  const bool chunked =
-      keep_open && reply.content_type.starts_with("application/json");
+  const bool chunked = keep_open && !reply.head_only &&
+                       reply.content_type.starts_with("application/json");
   // A 204 has no body and, by HTTP's rules, no Content-Length either.
   if (chunked)
     bytes += "Transfer-Encoding: chunked\r\n";
@@ -100,6 +99,7 @@ std::string reply_bytes(const HttpReply& reply, bool keep_open) {
     bytes += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   if (!keep_open) bytes += "Connection: close\r\n";
   bytes += "\r\n";
+  if (reply.head_only) return bytes;
   if (!chunked) return bytes + reply.body;
   for (std::size_t at = 0; at < reply.body.size(); at += kChunkBytes) {
     const std::size_t size = std::min(kChunkBytes, reply.body.size() - at);
