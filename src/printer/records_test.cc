@@ -38,7 +38,7 @@ constexpr const char* kPrinterReply =
     R"("target":210.1,"display":0.0,"offset":0},"bed":{"actual":41.9,)"
     R"("target":60.5,"offset":0}},"state":{"text":"Operational","flags":{)"
     R"("operational":true,"paused":false,"printing":false,"cancelling":false,)"
-    R"("pausing":false,"sdReady":false,"error":false,"closedOnError":false,)"
+    R"("pausing":false,"sdReady":false,"error":false,"closedOrError":false,)"
     R"("ready":true,"busy":false}}})";
 
 TEST(ParseInfoTest, DecodesObjectAndArrayForms) {
