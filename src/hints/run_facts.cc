@@ -47,9 +47,9 @@ bool reads_as_config(const std::string& path) {
 
 // The typographic quotes that a word processor or a web page puts around a
 // value in place of straight ones.
-constexpr std::string_view kTypographicQuotes[] = {
-    "\u201c", "\u201d", "\u201e", "\u2018", "\u2019", "\u201a", "\u00ab",
-    "\u00bb"};
+constexpr std::string_view kTypographicQuotes[] = {"\u201c", "\u201d", "\u201e",
+                                                   "\u2018", "\u2019", "\u201a",
+                                                   "\u00ab", "\u00bb"};
 
 std::string_view trim_blanks(std::string_view text) {
   const std::size_t begin = text.find_first_not_of(" \t\r");
@@ -100,8 +100,7 @@ std::optional<UnquotedValue> unquoted_value_at(const std::string& path,
   UnquotedValue found{std::string(key), "", false, name == "api_key"};
   value = without_typographic_quotes(value, found.typographic);
   // Without quotes, a comment ends the value.
-  if (!found.typographic)
-    value = trim_blanks(value.substr(0, value.find('#')));
+  if (!found.typographic) value = trim_blanks(value.substr(0, value.find('#')));
   if (!found.secret) found.value = std::string(value);
   return found;
 }
@@ -138,10 +137,10 @@ RunFacts gather_run_facts(const RunRecord& record) {
   facts.error = record.error;
   if (record.printer) {
     const Printer& printer = *record.printer;
-    facts.printer = ConfiguredPrinter{
-        printer.ip_addr, !printer.api_key.empty(),
-        first_key_control(printer.api_key), printer.model,
-        printer.api_key == kExampleApiKey};
+    facts.printer =
+        ConfiguredPrinter{printer.ip_addr, !printer.api_key.empty(),
+                          first_key_control(printer.api_key), printer.model,
+                          printer.api_key == kExampleApiKey};
     facts.config_mode = regular_file_mode(record.config_path);
   } else if (const TomlFailure* toml = record.error != nullptr
                                            ? record.error->toml_failure()
