@@ -392,7 +392,8 @@ TEST(CliUsageError, ReportsOnStandardErrorWithStatus2) {
        "'<FILE_ID>': invalid group count: expected 5, found 6\n",
        kPrintUsage},
       // The name as the printer lists it: the tip gives the UUID alone.
-      {{"-p", kNoConfig, "print", "67e55044-10b1-426f-9247-bb680e5fe0c8.bgcode"},
+      {{"-p", kNoConfig, "print",
+        "67e55044-10b1-426f-9247-bb680e5fe0c8.bgcode"},
        "error: invalid value '67e55044-10b1-426f-9247-bb680e5fe0c8.bgcode' for "
        "'<FILE_ID>': invalid character: expected an optional prefix of "
        "`urn:uuid:` followed by [0-9a-fA-F-], found `.` at 37\n\n"

@@ -200,9 +200,8 @@ class ConfigDecoder {
   // table has, for a person to spot a near miss.
   Error missing(std::string_view key, std::vector<std::string> key_path,
                 const toml::table& table) const {
-    TomlFailure details =
-        failure_at("missing field `" + std::string(key) + "`",
-                   std::move(key_path), table.source());
+    TomlFailure details = failure_at("missing field `" + std::string(key) + "`",
+                                     std::move(key_path), table.source());
     details.missing = std::string(key);
     for (const auto& [name, node] : in_document_order(table)) {
       if (details.keys_there.size() == kKeysNamed) break;
@@ -212,8 +211,7 @@ class ConfigDecoder {
     return Error::toml_error(std::move(details));
   }
 
-  TomlFailure failure_at(std::string message,
-                         std::vector<std::string> key_path,
+  TomlFailure failure_at(std::string message, std::vector<std::string> key_path,
                          const toml::source_region& where) const {
     const std::size_t begin = byte_offset(text_, where.begin);
     const std::size_t end = std::max(begin, byte_offset(text_, where.end));
