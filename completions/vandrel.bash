@@ -1,8 +1,11 @@
 # bash completion for vandrel: the commands, -p/--printer-config with a file,
-# load's --print-immediately and file, and the help options.
+# load's --print-immediately and file, and the help options. bash shows no
+# descriptions: help's commands and print's UUID go without them.
 
 # File names that begin with $cur (the caller's), through bash-completion's
-# _filedir where it is loaded.
+# _filedir where it is loaded. With "dashed", for a word of its own that
+# vandrel reads as an option when it begins with "-": such a name is given
+# as ./NAME.
 _vandrel_files() {
   if declare -F _filedir >/dev/null; then
     _filedir
@@ -10,6 +13,8 @@ _vandrel_files() {
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
   fi
+  [[ ${1-} == dashed ]] && COMPREPLY=("${COMPREPLY[@]/#-/./-}")
+  return 0
 }
 
 _vandrel() {
@@ -25,8 +30,11 @@ _vandrel() {
     _vandrel_files
     return
   fi
-  if [[ $prev == -p || $prev == --printer-config ]] ||
-    [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --printer-config ]]; then
+  if [[ $prev == -p || $prev == --printer-config ]]; then
+    _vandrel_files dashed
+    return
+  fi
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --printer-config ]]; then
     _vandrel_files
     return
   fi
@@ -83,8 +91,16 @@ _vandrel() {
       if [[ -n $options ]]; then
         words="-h --help"
         [[ -n $flag_given ]] || words="--print-immediately $words"
+        mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
+        # A word that no option begins as may still begin a file's name.
+        ((${#COMPREPLY[@]} == 0 && arguments == 0)) && _vandrel_files dashed
+        return 0
       elif ((arguments == 0)); then
-        _vandrel_files
+        if [[ -n $options_ended ]]; then
+          _vandrel_files
+        else
+          _vandrel_files dashed
+        fi
         return
       fi
       ;;

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -198,7 +199,26 @@ RunResult spawn_and_wait(const std::string& program,
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_pipes = captured ? 2 : 1;
+  // Reads once from each descriptor that poll found ready.
+  const auto read_ready = [&] {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        // A terminal's master side reads EIO, not end of file, once the child
+        // is gone.
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  };
   bool signalled = false;
+  bool awaiting_stop = false;
   while (open_pipes > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -207,27 +227,29 @@ RunResult spawn_and_wait(const std::string& program,
       kill(-pid, SIGKILL);
       break;
     }
-    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    // A stopped child writes nothing: look at it every few milliseconds.
+    const auto wait =
+        awaiting_stop ? std::min(left, std::chrono::milliseconds(10)) : left;
+    const int ready = poll(fds, 2, static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-        continue;
-      char buffer[65536];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-        if (options.signal_when && !signalled &&
-            result.err.find(options.signal_when->text) != std::string::npos) {
-          kill(-pid, options.signal_when->signal_number);
-          signalled = true;
-        }
-      } else if (n == 0 || errno != EINTR) {
-        // A terminal's master side reads EIO, not end of file, once the child
-        // is gone.
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
+    if (ready > 0) read_ready();
+    if (options.signal_when && !signalled &&
+        result.err.find(options.signal_when->text) != std::string::npos) {
+      kill(-pid, options.signal_when->signal_number);
+      signalled = true;
+      awaiting_stop = options.signal_when->signal_number == SIGTSTP;
+    }
+    siginfo_t stop{};
+    if (awaiting_stop &&
+        waitid(P_PID, static_cast<id_t>(pid), &stop,
+               WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+        stop.si_pid == pid) {
+      // All that it wrote before it stopped.
+      while (open_pipes > 0 && poll(fds, 2, 0) > 0) read_ready();
+      result.stop_signal = stop.si_status;
+      result.err_when_stopped = result.err.size();
+      kill(-pid, SIGCONT);
+      awaiting_stop = false;
     }
   }
   for (auto& fd : fds) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +26,9 @@ enum class StdoutTarget {
 };
 
 // A signal sent to the child's process group once standard error holds
-// `text`, as a person at the terminal would press Ctrl-C on seeing it.
+// `text`, as a person at the terminal would press Ctrl-C on seeing it. After
+// SIGTSTP (Ctrl-Z) the group gets SIGCONT once the child has stopped, as from
+// `fg`.
 struct SignalWhen {
   std::string text;
   int signal_number = SIGINT;
@@ -70,6 +73,10 @@ struct RunResult {
   std::chrono::milliseconds elapsed{0};
   long peak_rss_kib = 0;  // the program's peak resident set size, in KiB
   bool wrapped = false;   // the child ran under VANDREL_TEST_WRAPPER
+  // After SIGTSTP: the signal that stopped the child, and the size of `err`
+  // by then.
+  int stop_signal = 0;
+  std::size_t err_when_stopped = 0;
 };
 
 // How many times RunOptions::timeout a run under VANDREL_TEST_WRAPPER may

@@ -906,6 +906,33 @@ TEST_F(TerminalProgressLine, CountsUntilThePrinterHasTakenTheLastByte) {
   EXPECT_EQ(printer.body_bytes_read(), 12u * 1024);
 }
 
+// Ctrl-Z during an upload, then fg: the line is erased before the process
+// stops (by SIGTSTP, as its default action stops it), drawn again as it was
+// when the process goes on, and the upload completes.
+TEST_F(TerminalProgressLine, ErasedWhileStoppedAndDrawnAgainOnContinue) {
+  SlowLinkOptions link;
+  link.bytes_per_second = 128 * 1024;
+  const SlowLinkPrinter printer(link);
+  RunOptions options = on_terminal();
+  options.signal_when = SignalWhen{"Uploading ", SIGTSTP};
+  const RunResult result = load(printer, 384 * 1024, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("stored\nLoaded as UUID:\n"))
+      << result.out;
+  EXPECT_EQ(printer.body_bytes_read(), 384u * 1024);
+  // valgrind does not stop a program on SIGTSTP's default action.
+  if (result.wrapped) return;
+  EXPECT_EQ(result.stop_signal, SIGTSTP) << result.err;
+  const std::string before = result.err.substr(0, result.err_when_stopped);
+  const std::string after = result.err.substr(result.err_when_stopped);
+  EXPECT_TRUE(before.ends_with(kErase)) << before;
+  const std::vector<std::string> lines = drawn_lines(before);
+  ASSERT_FALSE(lines.empty()) << before;
+  EXPECT_TRUE(lines.back().starts_with("Uploading ")) << lines.back();
+  EXPECT_TRUE(after.starts_with("\r" + lines.back() + "\x1b[K")) << after;
+  EXPECT_TRUE(after.ends_with(kErase)) << after;
+}
+
 TEST_F(TerminalProgressLine,
        NothingWhereStandardErrorIsNoTerminalThatTakesEscapes) {
   SlowLinkOptions link;

@@ -25,6 +25,15 @@ std::string TomlFailure::to_string() const {
   return text;
 }
 
+std::string IcuModuleFailure::to_string() const {
+  if (kind == Kind::kUnusable)
+    return "the ICU module could not be loaded: " + detail;
+  std::string text = "the ICU module is missing";
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    text += (i == 0 ? ": no file at " : ", nor at ") + paths[i];
+  return text;
+}
+
 std::string HttpFailure::to_string() const {
   const char* what = "error sending request";
   switch (stage) {

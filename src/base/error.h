@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tl/expected.hpp>
 #include <utility>
@@ -59,6 +60,23 @@ struct TomlFailure {
   std::string to_string() const;
 };
 
+// Why the ICU module, which a host that is not ASCII and a reply in a legacy
+// encoding need, could not be had.
+struct IcuModuleFailure {
+  enum class Kind {
+    kMissing,   // no file at any of `paths`
+    kUnusable,  // the file at paths.back() is there but could not be loaded
+  };
+  Kind kind = Kind::kMissing;
+  std::vector<std::string> paths;  // the files looked at, in order
+  std::string detail;              // for kUnusable, the loader's words
+
+  // Returns e.g. "the ICU module is missing: no file at
+  // /usr/lib/x86_64-linux-gnu/vandrel/libvandrel-icu.so", or "the ICU module
+  // could not be loaded: DETAIL".
+  std::string to_string() const;
+};
+
 // The HTTP client's error. `url` never holds the user information of the
 // address.
 struct HttpFailure {
@@ -90,6 +108,8 @@ struct HttpFailure {
   // environment variable that named it; empty for a direct request.
   std::string proxy{};
   std::string proxy_variable{};
+  // Set when the request needed the ICU module and could not have it.
+  std::optional<IcuModuleFailure> icu_module{};
 
   // Returns e.g. "error sending request for http://127.0.0.1:9/api/printer:
   // Couldn't connect to server".

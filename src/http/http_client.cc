@@ -171,6 +171,11 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
       }
       // The address is not quoted: it may carry user information.
       auto target = parse_url(location);
+      if (!target && target.error() == kIcuModuleUnavailable) {
+        return fail(http_error(Stage::kRedirect, url_text,
+                               "the redirect's host is not ASCII, which needs "
+                               "ICU, and the ICU module could not be had"));
+      }
       if (!target) {
         return fail(http_error(Stage::kRedirect, url_text,
                                "the redirect's address does not form a URL (" +

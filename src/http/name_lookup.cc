@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/signals_blocked.h"
+
 namespace vandrel {
 
 struct NameLookup::Shared {
@@ -97,6 +99,8 @@ void look_up(const std::shared_ptr<NameLookup::Shared>& shared,
 
 NameLookup::NameLookup(const std::string& host, std::uint16_t port)
     : shared_(std::make_shared<Shared>()) {
+  // The thread starts with every signal blocked: they stay the main thread's.
+  const SignalsBlocked blocked;
   std::thread(look_up, shared_, host, std::to_string(port)).detach();
 }
 

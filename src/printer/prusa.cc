@@ -6,6 +6,7 @@
 
 #include "http/redirect_policy.h"
 #include "printer/hostless_address.h"
+#include "text/icu_loader.h"
 #include "text/text_decoder.h"
 #include "url/url.h"
 
@@ -65,16 +66,25 @@ PrusaRequest Prusa::new_request(Purpose purpose, HttpMethod method,
   request.purpose_ = purpose;
   request.path_ = std::string(path);
   request.http_.method = method;
-  // The text of the address is not quoted in either fault: it may hold a
+  // The text of the address is not quoted in any fault: it may hold a
   // password.
+  const auto address_fault = [](std::string cause) {
+    return HttpFailure{HttpFailure::Stage::kBuild, "", std::move(cause)};
+  };
   if (const std::optional<HostlessAddress> hostless =
           hostless_address(ip_addr_)) {
-    request.address_fault_ = hostless_address_cause(*hostless);
+    request.address_fault_ = address_fault(hostless_address_cause(*hostless));
   } else if (auto url = parse_url(url_for(path))) {
     request.http_.url = std::move(*url);
-  } else {
+  } else if (url.error() == kIcuModuleUnavailable) {
+    const IcuModuleFailure& module = *icu_module().error();
     request.address_fault_ =
-        "the printer's address does not form a URL (" + url.error() + ")";
+        address_fault("the printer's host is not ASCII, which needs ICU, and " +
+                      module.to_string());
+    request.address_fault_->icu_module = module;
+  } else {
+    request.address_fault_ = address_fault(
+        "the printer's address does not form a URL (" + url.error() + ")");
   }
   request.add_header("X-Api-Key", api_key_);
   request.http_.observer = observer_;
@@ -85,10 +95,8 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
   exchanges_.push_back(
       PrinterExchange{request.purpose_, request.http_.method, request.path_});
   PrinterExchange& exchange = exchanges_.back();
-  if (request.address_fault_) {
-    return fail(Error::http_error(
-        HttpFailure{HttpFailure::Stage::kBuild, "", *request.address_fault_}));
-  }
+  if (request.address_fault_)
+    return fail(Error::http_error(*request.address_fault_));
   // The path as it went out: the API's, after any path that ip_addr holds.
   exchange.host = request.http_.url.host;
   exchange.path = request.http_.url.path;
@@ -111,10 +119,13 @@ Result<std::string> Prusa::send_for_text(const PrusaRequest& request) {
     exchange.redirected_to = reply->url.serialize_for_request();
   auto text = decode_reply_text(reply->content_type, reply->body);
   if (!text) {
-    return fail(Error::http_error(HttpFailure{
+    const CharsetNeedsIcu& needs = text.error();
+    HttpFailure failure{
         HttpFailure::Stage::kBody, request.http_.url.serialize_for_request(),
-        "the reply's charset cannot be decoded: " +
-            std::string(text.error())}));
+        "the reply's charset " + std::string(encoding_name(needs.encoding)) +
+            " needs ICU, and " + needs.module->to_string()};
+    failure.icu_module = *needs.module;
+    return fail(Error::http_error(std::move(failure)));
   }
   return std::move(*text);
 }

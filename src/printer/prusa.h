@@ -89,7 +89,7 @@ class PrusaRequest {
   Purpose purpose_ = Purpose::kStatus;
   std::string path_;
   // Why the address gives no URL to send to; nothing is sent then.
-  std::optional<std::string> address_fault_;
+  std::optional<HttpFailure> address_fault_;
   HttpRequest http_;
 };
 

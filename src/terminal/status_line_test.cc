@@ -1,5 +1,5 @@
 // The status line on a pseudo-terminal of this process: what reaches the
-// terminal, when nothing does, and the erase from a signal's handler.
+// terminal, when nothing does, and what the signals' handlers write.
 #include "terminal/status_line.h"
 
 #include <fcntl.h>
@@ -125,6 +125,43 @@ TEST(StatusLineTest, ASignalErasesTheLineAndStillEndsTheProcess) {
     EXPECT_EQ(pty.read_screen(), "\rUploading 5%\x1b[K\r\x1b[K")
         << signal_number;
   }
+}
+
+// Ctrl-Z and fg: the line goes before the process stops, as SIGTSTP's default
+// action stops it, and comes back when it goes on, also a second time.
+TEST(StatusLineTest, ErasedWhileStoppedAndDrawnAgainOnContinue) {
+  PseudoTerminal pty(80);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process group of its own, whose parent is outside it: the system
+    // stops only such a group's processes on SIGTSTP.
+    ::setpgid(0, 0);
+    {
+      StatusLine line(pty.terminal(), "xterm");
+      line.show("Uploading 5%");
+      ::raise(SIGTSTP);
+      ::raise(SIGTSTP);
+      line.show("Uploading 6%");
+    }
+    ::_exit(0);
+  }
+  for (int stop = 0; stop < 2; ++stop) {
+    siginfo_t info{};
+    const bool stopped = ::waitid(P_PID, static_cast<id_t>(child), &info,
+                                  WSTOPPED | WEXITED) == 0 &&
+                         info.si_code == CLD_STOPPED;
+    EXPECT_TRUE(stopped) << stop << ": " << info.si_code;
+    if (!stopped) break;
+    EXPECT_EQ(info.si_status, SIGTSTP);
+    EXPECT_EQ(pty.read_screen(), "\rUploading 5%\x1b[K\r\x1b[K") << stop;
+    ::kill(child, SIGCONT);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(pty.read_screen(),
+            "\rUploading 5%\x1b[K\rUploading 6%\x1b[K\r\x1b[K");
 }
 
 TEST(StatusLineTest, AnIgnoredSignalStaysIgnored) {

@@ -3,6 +3,7 @@
 // encodings.
 #include "text/decode.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "text/multi_byte.h"
 #include "text/single_byte.h"
@@ -73,16 +74,41 @@ Encoding sniff_byte_order_mark(std::string_view& bytes, Encoding encoding) {
   return encoding;
 }
 
+// Whether `encoding` decodes `bytes` to the same bytes because they are all
+// ASCII. Every single-byte decoder, and the multi-byte ones of GBK, gb18030,
+// Big5, EUC-JP, Shift_JIS and EUC-KR, returns an ASCII byte as its code point
+// when no lead byte (never ASCII) waits; UTF-8 and x-user-defined do too.
+// ISO-2022-JP does in its ASCII state, but ESC begins an escape sequence that
+// changes the state, and SO and SI are errors. UTF-16 pairs the bytes, and
+// the replacement encoding gives U+FFFD for any input.
+bool kept_as_ascii(std::string_view bytes, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf16Be:
+    case Encoding::kUtf16Le:
+    case Encoding::kReplacement:
+      return false;
+    case Encoding::kIso2022Jp:
+      if (bytes.find_first_of("\x0E\x0F\x1B") != std::string_view::npos)
+        return false;
+      break;
+    default:
+      break;
+  }
+  return is_ascii(bytes);
+}
+
 }  // namespace
 
 bool decode_needs_icu(std::string_view bytes, Encoding encoding) {
   encoding = sniff_byte_order_mark(bytes, encoding);
+  if (kept_as_ascii(bytes, encoding)) return false;
   return (is_single_byte(encoding) && encoding != Encoding::kIso8859_16) ||
          is_multi_byte(encoding);
 }
 
 std::string decode(std::string_view bytes, Encoding encoding) {
   encoding = sniff_byte_order_mark(bytes, encoding);
+  if (kept_as_ascii(bytes, encoding)) return std::string(bytes);
 
   std::string text;
   text.reserve(bytes.size());

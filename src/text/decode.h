@@ -18,7 +18,9 @@ std::string decode(std::string_view bytes, Encoding encoding);
 
 // Whether decode(bytes, encoding) takes its tables from ICU, and so needs the
 // ICU module: the encoding that BOM sniffing leaves is a legacy single-byte one
-// other than ISO-8859-16, or a legacy multi-byte one.
+// other than ISO-8859-16, or a legacy multi-byte one, and `bytes` are not all
+// ASCII (which those encodings leave as they are, but for ISO-2022-JP's ESC,
+// SO and SI).
 bool decode_needs_icu(std::string_view bytes, Encoding encoding);
 
 }  // namespace vandrel

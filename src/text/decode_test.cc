@@ -8,6 +8,8 @@
 
 #include "base/utf8.h"
 #include "decode_case.h"
+#include "text/multi_byte.h"
+#include "text/single_byte.h"
 
 namespace vandrel {
 namespace {
@@ -168,16 +170,43 @@ TEST(DecodeTest, NoBytesAreNoText) {
   }
 }
 
+// decode() and decode_needs_icu() leave bytes that are all ASCII as they are,
+// without ICU's tables, in every encoding whose decoder keeps them: those
+// decoders themselves show that it does.
 TEST(DecodeTest, AsciiDecodesAsItselfInAsciiCompatibleEncodings) {
   std::string ascii;
   for (int byte = 0; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
+  std::string iso_2022_jp_ascii;
+  for (const char c : ascii) {
+    if (c != '\x0E' && c != '\x0F' && c != '\x1B') iso_2022_jp_ascii += c;
+  }
   for (int k = 0; k < kEncodingCount; ++k) {
     const Encoding encoding = encoding_at(k);
+    SCOPED_TRACE(encoding_name(encoding));
     if (encoding == Encoding::kReplacement || encoding == Encoding::kUtf16Be ||
-        encoding == Encoding::kUtf16Le || encoding == Encoding::kIso2022Jp)
+        encoding == Encoding::kUtf16Le)
       continue;
-    EXPECT_EQ(decode(ascii, encoding), ascii) << encoding_name(encoding);
+    const std::string& kept =
+        encoding == Encoding::kIso2022Jp ? iso_2022_jp_ascii : ascii;
+    EXPECT_EQ(decode(kept, encoding), kept);
+    EXPECT_FALSE(decode_needs_icu(kept, encoding));
+    std::string text;
+    if (is_single_byte(encoding)) {
+      decode_single_byte(kept, encoding, text);
+      EXPECT_EQ(text, kept);
+    } else if (is_multi_byte(encoding)) {
+      decode_multi_byte(kept, encoding, text);
+      EXPECT_EQ(text, kept);
+    }
+    // A byte above ASCII needs the tables.
+    EXPECT_EQ(decode_needs_icu(kept + "\xA4", encoding),
+              (is_single_byte(encoding) && encoding != Encoding::kIso8859_16) ||
+                  is_multi_byte(encoding));
   }
+  // ISO-2022-JP's escape sequences switch to tables of ICU's; SO and SI are
+  // errors.
+  EXPECT_TRUE(decode_needs_icu("\x1b$B$\"\x1b(B", Encoding::kIso2022Jp));
+  EXPECT_EQ(decode("a\x0e", Encoding::kIso2022Jp), "a\xef\xbf\xbd");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace vandrel {
 
-tl::expected<std::string, std::string_view> decode_reply_text(
+tl::expected<std::string, CharsetNeedsIcu> decode_reply_text(
     std::string_view content_type, std::string_view body) {
   Encoding encoding = Encoding::kUtf8;
   if (const auto mime_type = parse_mime_type(content_type)) {
@@ -20,7 +20,7 @@ tl::expected<std::string, std::string_view> decode_reply_text(
   }
   if (decode_needs_icu(body, encoding)) {
     if (const auto module = icu_module(); !module)
-      return tl::unexpected<std::string_view>(module.error());
+      return tl::unexpected(CharsetNeedsIcu{encoding, module.error()});
   }
   return decode(body, encoding);
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <tl/expected.hpp>
 
+#include "url/url_host.h"
+
 namespace vandrel {
 
 // A parsed URL; every member is ASCII and already in serialized form.
@@ -42,8 +44,9 @@ std::uint16_t effective_port(const Url& url);
 
 // Parses `input` (UTF-8; an ill-formed sequence reads as U+FFFD) as an
 // absolute http or https URL. On failure returns the name of the validation
-// error that made parsing fail, e.g. "port-invalid" or "domain-to-ASCII", or
-// "unsupported-scheme" for a scheme other than http and https.
+// error that made parsing fail, e.g. "port-invalid" or "domain-to-ASCII",
+// "unsupported-scheme" for a scheme other than http and https, or
+// kIcuModuleUnavailable (url_host.h).
 tl::expected<Url, std::string> parse_url(std::string_view input);
 
 // True when `reference`, a URL or a relative reference such as a redirect's

@@ -1,6 +1,6 @@
 // The host parser for special URLs. A domain that is not ASCII goes through
 // UTS #46, in the ICU module; a host that the module is needed for but cannot
-// be loaded for fails with the loader's reason.
+// be loaded for fails with kIcuModuleUnavailable.
 #include "url/url_host.h"
 
 #include <utility>
@@ -43,8 +43,7 @@ tl::expected<std::string, std::string_view> parse_host(std::string_view input) {
   } else {
     auto ascii = uts46_to_ascii(domain);
     if (!ascii) {
-      if (const auto module = icu_module(); !module)
-        return error(module.error());
+      if (!icu_module()) return error(kIcuModuleUnavailable);
       return error("domain-to-ASCII");
     }
     domain = std::move(*ascii);

@@ -10,12 +10,17 @@
 
 namespace vandrel {
 
+// The failure for a host that is not ASCII when the ICU module, which maps it
+// to ASCII, cannot be loaded (icu_module() says why).
+inline constexpr std::string_view kIcuModuleUnavailable =
+    "ICU-module-unavailable";
+
 // Parses the host text of a special URL (still percent-encoded, not empty) and
 // returns its serialization: a lower-case ASCII domain, a dotted-decimal IPv4
 // address or a bracketed IPv6 address. On failure returns the name of the
 // validation error, e.g. "domain-to-ASCII" or "IPv6-unclosed", or, for a
-// domain that is not ASCII when the ICU module cannot be loaded, the loader's
-// reason (which lives as long as the program).
+// domain that is not ASCII when the ICU module cannot be loaded,
+// kIcuModuleUnavailable.
 tl::expected<std::string, std::string_view> parse_host(std::string_view input);
 
 }  // namespace vandrel

@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch printer.toml part.bgcode ./-odd.bgcode
 files="-odd.bgcode part.bgcode printer.toml"
+# Where vandrel reads a word that begins with "-" as an option.
+dashed_files="./-odd.bgcode part.bgcode printer.toml"
 commands="help info load print"
 
 # Command line | what must be offered for its last word. Blanks end words and
@@ -21,10 +23,13 @@ commands="help info load print"
 cases=(
   "vandrel |$commands"
   "vandrel -|-h --help -p --printer-config"
-  "vandrel -p |$files"
+  "vandrel -p |$dashed_files"
   "vandrel -p pr|printer.toml"
-  "vandrel --printer-config |$files"
+  "vandrel -p -o|./-odd.bgcode"
+  "vandrel --printer-config |$dashed_files"
+  "vandrel --printer-config -|./-odd.bgcode"
   "vandrel --printer-config=|$files"
+  "vandrel --printer-config=-o|-odd.bgcode"
   "vandrel --printer-config=pr|printer.toml"
   "vandrel -p printer.toml |$commands"
   "vandrel -pprinter.toml |$commands"
@@ -32,14 +37,16 @@ cases=(
   "vandrel --printer-config=printer.toml |$commands"
   "vandrel --printer-config=printer.toml l|load"
   "vandrel -p printer.toml -|-h --help"
-  "vandrel -p printer.toml load |$files"
+  "vandrel -p printer.toml load |$dashed_files"
   "vandrel -pprinter.toml load pa|part.bgcode"
-  "vandrel --printer-config printer.toml load |$files"
-  "vandrel --printer-config=printer.toml load |$files"
+  "vandrel --printer-config printer.toml load |$dashed_files"
+  "vandrel --printer-config=printer.toml load |$dashed_files"
   "vandrel -p printer.toml load -|--print-immediately -h --help"
+  "vandrel -p printer.toml load -o|./-odd.bgcode"
   "vandrel -p printer.toml load --print-immediately -|-h --help"
-  "vandrel -p printer.toml load --print-immediately |$files"
+  "vandrel -p printer.toml load --print-immediately |$dashed_files"
   "vandrel -p printer.toml load part.bgcode |"
+  "vandrel -p printer.toml load -- |$files"
   "vandrel -p printer.toml load -- -|-odd.bgcode"
   "vandrel -p printer.toml print |"
   "vandrel --printer-config=printer.toml print |"
@@ -52,8 +59,9 @@ cases=(
 # The same without "=" in COMP_WORDBREAKS.
 unbroken_cases=(
   "vandrel --printer-config=pr|--printer-config=printer.toml"
+  "vandrel --printer-config=-o|--printer-config=-odd.bgcode"
   "vandrel --printer-config=printer.toml |$commands"
-  "vandrel --printer-config=printer.toml load |$files"
+  "vandrel --printer-config=printer.toml load |$dashed_files"
 )
 
 failures=0

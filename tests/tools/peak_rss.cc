@@ -2,8 +2,10 @@
 // has no slash) with the arguments ARGV0 ARGS... as a child of this small
 // process and, once it has ended, writes its peak resident set size in KiB
 // (wait4's ru_maxrss) to descriptor 3; then ends as the child did, by the same
-// exit status or the same signal. SIGINT and SIGTERM sent to the process
-// group are left to the child: how it ends on them is what a test looks at.
+// exit status or the same signal. SIGINT, SIGTERM and SIGTSTP sent to the
+// process group are left to the child: how it ends or stops on them is what a
+// test looks at. It stops when the child stops, by the same signal, so that a
+// test that waits for it to stop knows that the child has.
 //
 // The test process cannot measure this itself: a child that it spawns starts
 // out counting the test process's own peak, since posix_spawn runs the child
@@ -34,9 +36,20 @@ int main(int argc, char** argv) {
   }
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
+  signal(SIGTSTP, SIG_IGN);
   int status = 0;
   rusage usage{};
-  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  for (;;) {
+    if (wait4(child, &status, WUNTRACED, &usage) < 0) {
+      if (errno == EINTR) continue;
+      return 125;
+    }
+    if (!WIFSTOPPED(status)) break;
+    // SIGCONT to the group lets both go on.
+    const int stop_signal = WSTOPSIG(status);
+    signal(stop_signal, SIG_DFL);
+    raise(stop_signal);
+    if (stop_signal == SIGTSTP) signal(SIGTSTP, SIG_IGN);
   }
   char report[32];
   const int length = snprintf(report, sizeof report, "%ld\n", usage.ru_maxrss);
