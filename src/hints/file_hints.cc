@@ -143,6 +143,31 @@ Hint name_not_written(const Evidence& evidence) {
          ".bgcode on the printer)";
 }
 
+Hint icu_module_missing(const Evidence& evidence) {
+  if (evidence.http == nullptr || !evidence.http->icu_module)
+    return std::nullopt;
+  const IcuModuleFailure& module = *evidence.http->icu_module;
+  const bool host = evidence.http->stage == HttpFailure::Stage::kBuild;
+  const std::string needs = host ? "needed for a host that is not ASCII"
+                                 : "needed for a reply in a legacy charset";
+  const std::string instead =
+      host ? ": reinstall vandrel, or give the host in its ASCII form (xn--...)"
+           : ": reinstall vandrel";
+  if (module.kind == IcuModuleFailure::Kind::kUnusable &&
+      !module.paths.empty()) {
+    return "vandrel's ICU module at " + shown(module.paths.back()) + ", " +
+           needs + ", could not be loaded (" + shown(module.detail) + ")" +
+           instead;
+  }
+  std::string looked;
+  for (std::size_t i = 0; i < module.paths.size(); ++i) {
+    if (i > 0) looked += i + 1 == module.paths.size() ? " and " : ", ";
+    looked += shown(module.paths[i]);
+  }
+  return "vandrel's ICU module, " + needs + ", is missing" +
+         (looked.empty() ? "" : " (looked for at " + looked + ")") + instead;
+}
+
 Hint key_readable_by_others(const Evidence& evidence) {
   const RunFacts& facts = evidence.facts;
   if (!facts.printer || !facts.printer->has_api_key || !facts.config_mode ||

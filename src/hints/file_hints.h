@@ -22,6 +22,10 @@ Hint not_binary_gcode(const Evidence& evidence);
 // here, where a person still sees it.
 Hint name_not_written(const Evidence& evidence);
 
+// vandrel's ICU module, which a host or a reply needed, is missing or
+// broken: where it was looked for.
+Hint icu_module_missing(const Evidence& evidence);
+
 // The configuration holds a key and others can read it: chmod 600.
 Hint key_readable_by_others(const Evidence& evidence);
 

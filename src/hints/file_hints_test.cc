@@ -58,6 +58,39 @@ TEST(FileHintsTest, TheFileToUploadAndItsName) {
   check(cases);
 }
 
+// The ICU module that a host or a reply needed: missing, where it was looked
+// for, or there and broken.
+TEST(FileHintsTest, TheIcuModuleMissing) {
+  const auto needing = [](HttpFailure::Stage stage, IcuModuleFailure module) {
+    HttpFailure failure{stage, "", "the ICU module is missing"};
+    failure.icu_module = std::move(module);
+    return Error::http_error(std::move(failure));
+  };
+  const IcuModuleFailure missing{IcuModuleFailure::Kind::kMissing,
+                                 {"/usr/lib/vandrel/m.so", "/x/m.so"},
+                                 ""};
+  const IcuModuleFailure broken{
+      IcuModuleFailure::Kind::kUnusable, {"/x/m.so"}, "file too short"};
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "a host, the module missing",
+       .ip_addr = "drucker.example",
+       .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
+       .error = needing(HttpFailure::Stage::kBuild, missing),
+       .hints = {"hint: vandrel's ICU module, needed for a host that is not "
+                 "ASCII, is missing (looked for at "
+                 "/usr/lib/vandrel/m.so and /x/m.so): reinstall vandrel, or "
+                 "give the host in its ASCII form (xn--...)"}});
+  cases.push_back(
+      {.what = "a reply, the module broken",
+       .exchanges = {no_reply(HttpMethod::kGet, "/api/printer")},
+       .error = needing(HttpFailure::Stage::kBody, broken),
+       .hints = {"hint: vandrel's ICU module at /x/m.so, needed for a reply in "
+                 "a legacy charset, could not be loaded (file too short): "
+                 "reinstall vandrel"}});
+  check(cases);
+}
+
 TEST(FileHintsTest, WhichFileFailed) {
   std::vector<Case> cases;
   cases.push_back({.what = "no configuration",
