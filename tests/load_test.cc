@@ -1,9 +1,13 @@
 // End-to-end tests of `load`: the upload request on the wire, the output lines
 // in order, the print that may follow, the failures, the 60 s bound and the
 // progress line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,6 +47,15 @@ bool is_canonical_v4(const std::string& name) {
   }
   return name[14] == '4' &&
          std::string("89ab").find(name[19]) != std::string::npos;
+}
+
+// Sets the file's times of last access and write an hour back.
+void age(const std::string& path) {
+  struct stat info = {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  const timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0},
+                             {info.st_mtim.tv_sec - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 class LoadTest : public ::testing::Test {
@@ -165,6 +178,91 @@ TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
                 name + ".bgcode)\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 1);
+}
+
+// A file that cannot be sent as it was opened never reaches the printer
+// whole: the upload is cut short where that shows, and before its last byte
+// at the latest, and the error names what the printer may hold of it.
+TEST_F(LoadTest, AFileThatFailsOrChangesIsCutShortAtThePrinter) {
+  constexpr std::size_t kSize = 20'000'000;
+  std::string bytes(kSize, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(1 + i * 131 % 251);
+  printer_.set_default_reply(Reply::text(201, "stored", "text/plain"));
+  const std::string changed =
+      "other: the file changed while it was being uploaded as ";
+  const struct {
+    const char* name;
+    // Done to the file once the request's head has reached the printer.
+    void (*change)(const std::string& path);
+    bool read_fails_past_8_mib;
+    std::string error;  // before the stored name; empty for none
+    std::string error_end;
+  } cases[] = {
+      {"left as it was", [](const std::string&) {}, false, "", ""},
+      {"cut to 5 MB",
+       [](const std::string& path) {
+         EXPECT_EQ(::truncate(path.c_str(), 5'000'000), 0);
+       },
+       false, changed, ".bgcode)"},
+      {"grown",
+       [](const std::string& path) {
+         std::FILE* append = std::fopen(path.c_str(), "a");
+         ASSERT_NE(append, nullptr);
+         std::fputs("M84\n", append);
+         std::fclose(append);
+       },
+       false, changed, ".bgcode)"},
+      {"written over at the same size",
+       [](const std::string& path) {
+         std::FILE* file = std::fopen(path.c_str(), "r+");
+         ASSERT_NE(file, nullptr);
+         std::fputs("M84\n", file);
+         std::fclose(file);
+       },
+       false, changed, ".bgcode)"},
+      {"a read error past 8 MiB", [](const std::string&) {}, true,
+       "input/output error: Input/output error while the file was being "
+       "uploaded as ",
+       ".bgcode (os error 5))"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir_.write_file("large.bgcode", bytes);
+    age(file);  // so that a write moves its time whatever the clock's grain
+    printer_.on_head([&](const ReceivedRequest&) { c.change(file); });
+    RunOptions options;
+    if (c.read_fails_past_8_mib) {
+      options.env = {{"LD_PRELOAD", VANDREL_PREAD_FAILS},
+                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    }
+    const std::size_t before = printer_.requests().size();
+    const RunResult result = load({file}, options);
+    ASSERT_TRUE(
+        printer_.wait_for_requests(before + 1, std::chrono::seconds(10)))
+        << c.name;
+    const ReceivedRequest put = printer_.requests()[before];
+    const std::string name = uploaded_name(put);
+    if (c.error.empty()) {
+      EXPECT_EQ(result.err, "") << c.name;
+      EXPECT_EQ(result.out, "stored\nLoaded as UUID:\n" + name + "\n");
+      EXPECT_EQ(result.status, 0) << c.name;
+      EXPECT_TRUE(put.complete) << c.name;
+      EXPECT_EQ(put.body_size, kSize) << c.name;
+      EXPECT_EQ(put.body_digest, fnv1a64_hex(bytes)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result.err,
+              "Error: FileError(" + c.error + name + c.error_end + "\n")
+        << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_FALSE(put.complete) << c.name;
+    EXPECT_LT(put.body_size, kSize) << c.name;
+    if (c.read_fails_past_8_mib) {
+      EXPECT_LE(put.body_size, std::size_t{8} << 20) << c.name;
+    }
+  }
+  EXPECT_EQ(printer_.requests().size(), std::size(cases));
 }
 
 TEST_F(LoadTest, EmptyFileAndTwoRunsGetTwoNames) {

@@ -27,6 +27,10 @@ struct FileFailure {
   std::string kind;     // "not found", "permission denied", "invalid data", ...
   std::string message;  // the system's message, or ours for invalid content
   Source source = Source::kFile;
+  // The printer's name for the file ("UUID.bgcode") when the failure came
+  // while it was being uploaded, so that the printer may hold part of it;
+  // empty otherwise.
+  std::string stored_as{};
 
   // Returns e.g. "not found: No such file or directory (os error 2)".
   std::string to_string() const;

@@ -100,9 +100,12 @@ class FileDescriptor {
 
 }  // namespace
 
+FileFailure file_failure_from_errno(int os_error) {
+  return FileFailure{os_error, errno_kind(os_error), std::strerror(os_error)};
+}
+
 Error file_error_from_errno(int os_error) {
-  return Error::file_error(
-      FileFailure{os_error, errno_kind(os_error), std::strerror(os_error)});
+  return Error::file_error(file_failure_from_errno(os_error));
 }
 
 Result<std::string> read_file(const std::string& path, std::size_t max_bytes) {

@@ -103,20 +103,17 @@ void ReadAhead::run() {
   }
 }
 
-void ReadAhead::copy(std::uint64_t offset, std::span<char> to) {
+bool ReadAhead::copy(std::uint64_t offset, std::span<char> to) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (thread_state_ == Thread::kNotStarted) start_thread();
   if (thread_state_ == Thread::kNone) {
-    std::size_t done = 0;
-    if (!halted()) {
-      bool cut = false;
-      int error = 0;
-      done = read_at(offset, to, cut, error);
-      cut_ = cut;
-      read_error_ = error;
-    }
-    std::memset(to.data() + done, 0, to.size() - done);
-    return;
+    if (halted()) return false;
+    bool cut = false;
+    int error = 0;
+    const std::size_t done = read_at(offset, to, cut, error);
+    cut_ = cut;
+    read_error_ = error;
+    return done == to.size();
   }
   if (offset != expected_) {
     ++generation_;
@@ -143,8 +140,8 @@ void ReadAhead::copy(std::uint64_t offset, std::span<char> to) {
       if (last && halted()) break;
     }
   }
-  std::memset(to.data() + done, 0, to.size() - done);
-  expected_ = offset + to.size();
+  expected_ = offset + done;
+  return done == to.size();
 }
 
 }  // namespace vandrel

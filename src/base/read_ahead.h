@@ -28,12 +28,12 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead();
 
-  // Fills `to` with the bytes from `offset` on, which lie within the size.
-  // Asked for in order, they come from the pieces read ahead; asked for
-  // elsewhere, the reading starts again there. Where the file has been cut
-  // short, and after a read that failed, the bytes are zero. Without a
-  // thread (the system gives none) the bytes are read here.
-  void copy(std::uint64_t offset, std::span<char> to);
+  // Fills `to` with the bytes from `offset` on, which lie within the size;
+  // returns false when the file ended or a read failed first. Asked for in
+  // order, they come from the pieces read ahead; asked for elsewhere, the
+  // reading starts again there. Without a thread (the system gives none)
+  // the bytes are read here.
+  bool copy(std::uint64_t offset, std::span<char> to);
 
   // Whether the file ended before its size, and the errno of the first read
   // that failed (0 for none). Nothing is read after either.

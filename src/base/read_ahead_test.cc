@@ -1,6 +1,6 @@
 // The bytes that a ReadAhead gives, in order and out of it, in pieces that
-// do not fall on its blocks, and from a file that is cut short or cannot be
-// read.
+// do not fall on its blocks, and where a file that is cut short or cannot be
+// read stops them.
 #include "base/read_ahead.h"
 
 #include <fcntl.h>
@@ -27,13 +27,17 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-// The bytes from `offset` to `end` in pieces of `piece`.
+// The bytes from `offset` to `end` in pieces of `piece`, up to the first
+// piece that cannot be given whole.
 std::string read_through(ReadAhead& ahead, std::size_t offset, std::size_t end,
                          std::size_t piece) {
   std::string bytes(end - offset, '\0');
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     const std::size_t length = std::min(piece, bytes.size() - at);
-    ahead.copy(offset + at, {bytes.data() + at, length});
+    if (!ahead.copy(offset + at, {bytes.data() + at, length})) {
+      bytes.resize(at);
+      break;
+    }
   }
   return bytes;
 }
@@ -78,7 +82,7 @@ TEST_F(ReadAheadTest, StartsAgainWhereItIsAskedElsewhere) {
   EXPECT_TRUE(read_through(ahead, 10, 20, 3) == bytes.substr(10, 10));
 }
 
-TEST_F(ReadAheadTest, ZerosPastACutAndAfterAFailedRead) {
+TEST_F(ReadAheadTest, StopsAtACutAndAfterAFailedRead) {
   const std::size_t size = kBlock * 5;
   const std::size_t cut = kBlock * 2 + 300;
   const std::string bytes = pattern(size);
@@ -88,18 +92,17 @@ TEST_F(ReadAheadTest, ZerosPastACutAndAfterAFailedRead) {
       ::truncate((dir_.path() + "/file").c_str(), static_cast<off_t>(cut)), 0);
   ReadAhead ahead(fd, size, kBlock);
   const std::string seen = read_through(ahead, 0, size, 1000);
-  EXPECT_TRUE(seen.substr(0, cut) == bytes.substr(0, cut));
-  EXPECT_EQ(seen.find_first_not_of('\0', cut), std::string::npos);
+  EXPECT_TRUE(seen == bytes.substr(0, cut / 1000 * 1000));
   EXPECT_TRUE(ahead.cut());
   // Nothing is read after it, from anywhere.
-  EXPECT_EQ(read_through(ahead, 0, 10, 10), std::string(10, '\0'));
+  EXPECT_EQ(read_through(ahead, 0, 10, 10), "");
 
   // A directory cannot be read.
   const int folder = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   {
     ReadAhead failing(folder, size, kBlock);
-    EXPECT_EQ(read_through(failing, 0, size, kBlock), std::string(size, '\0'));
+    EXPECT_EQ(read_through(failing, 0, size, kBlock), "");
     EXPECT_EQ(failing.read_error(), EISDIR);
     EXPECT_FALSE(failing.cut());
   }

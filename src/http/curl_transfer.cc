@@ -99,9 +99,14 @@ std::size_t on_upload_read(char* buffer, std::size_t size, std::size_t count,
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(
       size * count, transfer.upload->size() - transfer.upload_offset));
-  transfer.upload->copy(transfer.upload_offset, {buffer, length});
-  transfer.upload_offset += length;
-  return length;
+  if (length == 0) return 0;
+  const std::optional<std::size_t> given =
+      transfer.upload->read(transfer.upload_offset, {buffer, length});
+  // A body that cannot be given as promised goes out cut short: curl closes
+  // the connection, and the printer never takes it for a whole file.
+  if (!given) return CURL_READFUNC_ABORT;
+  transfer.upload_offset += *given;
+  return *given;
 }
 
 // curl rewinds the body when it sends the request again on a fresh
