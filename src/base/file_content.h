@@ -1,8 +1,9 @@
 // A file's bytes for the upload. A small file, a pipe or a device is read
 // into memory; a large regular file is kept open and read a piece at a time
-// as it is sent, a piece or two ahead (read_ahead.h), which costs no memory
-// of its size. Either way what others do to the file meanwhile can be told
-// afterwards: unchanged().
+// with pread(2) straight into the buffer of the one who sends it, which costs
+// no memory of its size and no copy between. Either way what others do to
+// the file meanwhile can be told: the bytes stop where it shows, and
+// afterwards unchanged() says so.
 #ifndef VANDREL_BASE_FILE_CONTENT_H_
 #define VANDREL_BASE_FILE_CONTENT_H_
 
@@ -11,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +20,6 @@
 #include "base/byte_source.h"
 #include "base/error.h"
 #include "base/growing_buffer.h"
-#include "base/read_ahead.h"
 
 namespace vandrel {
 
@@ -37,10 +36,13 @@ class FileContent final : public ByteSource {
   ~FileContent();
 
   std::uint64_t size() const override;
-  // From a file read as it is sent, the bytes that the file holds now; none
-  // (nullopt) once a read has failed, the file has ended before its size, or
-  // it has another size or time of last write than when it was opened, which
-  // is looked at before the last byte is given. Nothing is given after that.
+  // From a file read as it is sent, the bytes that the file holds now, read
+  // into `to` itself: a piece shorter than `to` when that brings the later
+  // pieces to the same place within a memory page as within the file's
+  // pages, which the system copies fastest. None (nullopt) once a read has
+  // failed, the file has ended before its size, or it has another size or
+  // time of last write than when it was opened, which is looked at before
+  // the last byte is given; nothing is given after that.
   std::optional<std::size_t> read(std::uint64_t offset,
                                   std::span<char> to) const override;
 
@@ -70,14 +72,19 @@ class FileContent final : public ByteSource {
   // Whether the open file still has the size and time of last write that it
   // had when it was opened.
   bool as_opened() const;
+  // Refuses this and every later read, for `error` (an errno value) or,
+  // with 0, for a change of the file.
+  std::nullopt_t refuse(int error) const;
 
   GrowingBuffer copy_;
   int fd_ = -1;  // the file read as it is sent, else closed
   std::uint64_t size_ = 0;
   timespec modified_{};  // its time of last write when it was opened
-  std::unique_ptr<ReadAhead> ahead_;  // of fd_
+  // What read() saw: the end of the last piece given, in memory; the first
+  // read that failed (errno) or that found the file changed.
+  mutable const char* given_up_to_ = nullptr;
   mutable bool refused_ = false;
-  mutable bool changed_ = false;  // seen before the last byte was given
+  mutable int read_error_ = 0;
 };
 
 // Returns the file at `path` for the upload, with the FileErrors of

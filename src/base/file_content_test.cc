@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "temp_dir.h"
 
@@ -92,6 +94,40 @@ TEST(FileContentTest, SmallFilesAreCopiedLargeOnesReadAsSent) {
     EXPECT_FALSE(content.refused()) << c.size;
     EXPECT_TRUE(content.unchanged("x.bgcode")) << c.size;
   }
+}
+
+// A piece read into a buffer that is out of step with the file, at another
+// place within a memory page than within the file's pages, stops where the
+// next one, read into the start of the same buffer, lands in step; one that
+// goes on where the last one ended is not cut, and neither is one in step.
+TEST(FileContentTest, PiecesBringTheBufferInStepWithTheFile) {
+  TempDir dir;
+  const std::string bytes = pattern(kCopyFilesUpTo * 4);
+  const auto content = read_file_content(dir.write_file("file.bgcode", bytes));
+  ASSERT_TRUE(content);
+  ASSERT_FALSE(content->in_memory());
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kBuffer = 256 * 1024;
+  char* const pages = static_cast<char*>(std::aligned_alloc(page, kBuffer * 2));
+  ASSERT_NE(pages, nullptr);
+  const std::string_view file = bytes;
+  const auto read = [&](std::uint64_t offset, char* at, std::size_t length) {
+    const std::optional<std::size_t> given =
+        content->read(offset, {at, length});
+    EXPECT_TRUE(given);
+    if (!given) return std::size_t{0};
+    EXPECT_TRUE(std::string_view(at, *given) == file.substr(offset, *given));
+    return *given;
+  };
+  char* const buffer = pages + 16;
+  EXPECT_EQ(read(0, buffer, kBuffer), 16u);       // 16 bytes out of step
+  EXPECT_EQ(read(16, buffer, kBuffer), kBuffer);  // in step from here on
+  EXPECT_EQ(read(16 + kBuffer, buffer, kBuffer), kBuffer);
+  EXPECT_EQ(read(page - 100, buffer, kBuffer), 116u);
+  // Going on where the last piece ended: out of step all the same.
+  EXPECT_EQ(read(page + 16, buffer + 116, kBuffer), kBuffer);
+  EXPECT_EQ(read(0, pages, kBuffer), kBuffer);  // in step at once
+  std::free(pages);
 }
 
 TEST(FileContentTest, FailsLikeReadFile) {

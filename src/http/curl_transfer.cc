@@ -22,9 +22,13 @@ namespace {
 
 using Clock = Deadlines::Clock;
 
-// curl's upload buffer by default, and the largest that it accepts.
+// curl's upload buffer by default, and the one that a larger body gets:
+// the body is read straight into it a buffer at a time, and each buffer is
+// handed to the system in as few calls as it takes. A larger buffer takes
+// fewer calls, and one this size the least time in all, measured against
+// sizes from the default to curl's largest (bench/results.md).
 constexpr std::size_t kDefaultUploadBuffer = 64 * 1024;
-constexpr long kLargeUploadBuffer = 2 * 1024 * 1024;
+constexpr long kUploadBuffer = 256 * 1024;
 
 // kObserveInterval, how often the observer hears from a request whose phase
 // does not change, is also the longest wait for the sockets between two
@@ -274,11 +278,8 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
     options.set(CURLOPT_READDATA, &transfer);
     options.set(CURLOPT_SEEKFUNCTION, on_upload_seek);
     options.set(CURLOPT_SEEKDATA, &transfer);
-    // curl has the body copied into a buffer of its own and sends it a buffer
-    // at a time; for a large body its largest buffer takes a 32nd of the
-    // system calls of the default one and some 40% less time of the CPU.
     if (hop.body->size() > kDefaultUploadBuffer)
-      options.set(CURLOPT_UPLOAD_BUFFERSIZE, kLargeUploadBuffer);
+      options.set(CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
   }
   const long curl_timeout =
       static_cast<long>(transfer.deadlines.curl_timeout(Clock::now()).count());
