@@ -2,8 +2,9 @@
  * upload buffer at a chosen offset within a memory page, so that the
  * upload's times can be measured with the buffer where the allocator of one
  * machine or another happens to put it. The buffer is the first allocation
- * of BENCH_BUFFER_BYTES bytes (or up to 64 more, for a header that a libcurl
- * version puts before it); it is mapped afresh and placed
+ * of BENCH_BUFFER_BYTES bytes, or of up to 64 more: libcurl 8 allocates its
+ * buffer with a header in front, and there the buffer lies that much further
+ * into the page. The allocation is mapped afresh and placed
  * BENCH_BUFFER_PAGE_OFFSET bytes into its first page. Every other
  * allocation goes to the C library's allocator as before.
  *
