@@ -1,9 +1,7 @@
 // End-to-end tests of `load`: the upload request on the wire, the output lines
 // in order, the print that may follow, the failures, the 60 s bound and the
 // progress line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,13 +47,13 @@ bool is_canonical_v4(const std::string& name) {
          std::string("89ab").find(name[19]) != std::string::npos;
 }
 
-// Sets the file's times of last access and write an hour back.
-void age(const std::string& path) {
-  struct stat info = {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  const timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0},
-                             {info.st_mtim.tv_sec - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+// Writes "M84\n" into the file at `path` as another program would, opened
+// with `mode`: "a" adds it at the end, "r+" writes it over the start.
+void write_into(const std::string& path, const char* mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  ASSERT_NE(file, nullptr);
+  std::fputs("M84\n", file);
+  std::fclose(file);
 }
 
 class LoadTest : public ::testing::Test {
@@ -160,11 +158,7 @@ TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
   const std::string file =
       dir_.write_file("large.bgcode", std::string(2 * 1024 * 1024, 'G'));
   printer_.on("PUT", "*", [&file](const ReceivedRequest&) {
-    std::FILE* append = std::fopen(file.c_str(), "a");
-    if (append != nullptr) {
-      std::fputs("M84\n", append);
-      std::fclose(append);
-    }
+    write_into(file, "a");
     return Reply::text(201, "stored", "text/plain");
   });
   const RunResult result = load({file, "--print-immediately"});
@@ -205,30 +199,18 @@ TEST_F(LoadTest, AFileThatFailsOrChangesIsCutShortAtThePrinter) {
          EXPECT_EQ(::truncate(path.c_str(), 5'000'000), 0);
        },
        false, changed, ".bgcode)"},
-      {"grown",
-       [](const std::string& path) {
-         std::FILE* append = std::fopen(path.c_str(), "a");
-         ASSERT_NE(append, nullptr);
-         std::fputs("M84\n", append);
-         std::fclose(append);
-       },
-       false, changed, ".bgcode)"},
+      {"grown", [](const std::string& path) { write_into(path, "a"); }, false,
+       changed, ".bgcode)"},
       {"written over at the same size",
-       [](const std::string& path) {
-         std::FILE* file = std::fopen(path.c_str(), "r+");
-         ASSERT_NE(file, nullptr);
-         std::fputs("M84\n", file);
-         std::fclose(file);
-       },
-       false, changed, ".bgcode)"},
+       [](const std::string& path) { write_into(path, "r+"); }, false, changed,
+       ".bgcode)"},
       {"a read error past 8 MiB", [](const std::string&) {}, true,
        "input/output error: Input/output error while the file was being "
        "uploaded as ",
        ".bgcode (os error 5))"},
   };
   for (const auto& c : cases) {
-    const std::string file = dir_.write_file("large.bgcode", bytes);
-    age(file);  // so that a write moves its time whatever the clock's grain
+    const std::string file = dir_.write_old_file("large.bgcode", bytes);
     printer_.on_head([&](const ReceivedRequest&) { c.change(file); });
     RunOptions options;
     if (c.read_fails_past_8_mib) {

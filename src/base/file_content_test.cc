@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,16 +51,6 @@ ReadThrough read_through(const ByteSource& source, std::size_t piece) {
     seen.bytes.append(buffer, 0, *given);
   }
   return seen;
-}
-
-// Sets the file's times of last access and write an hour back, so that a
-// write in the test moves them whatever the clock's granularity.
-void age(const std::string& path) {
-  struct stat info = {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  const timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0},
-                             {info.st_mtim.tv_sec - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 TEST(FileContentTest, SmallFilesAreCopiedLargeOnesReadAsSent) {
@@ -168,8 +157,7 @@ TEST(FileContentTest, AChangeStopsTheBytesBeforeTheLastOne) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string path = dir.write_file("file.bgcode", bytes);
-    age(path);
+    const std::string path = dir.write_old_file("file.bgcode", bytes);
     const auto content = read_file_content(path);
     ASSERT_TRUE(content);
     ASSERT_FALSE(content->in_memory());
@@ -201,8 +189,7 @@ TEST(FileContentTest, AChangeStopsTheBytesBeforeTheLastOne) {
 TEST(FileContentTest, AChangeAfterTheLastByteShowsAfterwards) {
   TempDir dir;
   const std::string path =
-      dir.write_file("file.bgcode", pattern(kCopyFilesUpTo + 1));
-  age(path);
+      dir.write_old_file("file.bgcode", pattern(kCopyFilesUpTo + 1));
   const auto content = read_file_content(path);
   ASSERT_TRUE(content);
   ASSERT_FALSE(content->in_memory());
