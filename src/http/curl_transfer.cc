@@ -25,8 +25,9 @@ using Clock = Deadlines::Clock;
 // curl's upload buffer by default, and the one that a larger body gets:
 // the body is read straight into it a buffer at a time, and each buffer is
 // handed to the system in as few calls as it takes. A larger buffer takes
-// fewer calls, and one this size the least time in all, measured against
-// sizes from the default to curl's largest (bench/results.md).
+// fewer calls; this size took the least time in all, wall and CPU, of the
+// sizes from the default to curl's largest, for large files and for files of
+// a few MiB alike.
 constexpr std::size_t kDefaultUploadBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 256 * 1024;
 
