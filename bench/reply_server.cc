@@ -44,10 +44,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a printer of the kind answers, with its usual members; the tool reads
-// only a few of them.
+// The threads that wait in accept(), each serving one connection at a time.
 constexpr int kWorkers = 8;
 
+// What a printer of the kind answers, with its usual members; the tool reads
+// only a few of them.
 constexpr std::string_view kStorageJson =
     R"({"storage_list":[{"path":"/usb/","name":"usb","type":"USB",)"
     R"("read_only":false,"free_space":15485407232,"total_space":15992881152,)"

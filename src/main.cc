@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
 #else
   // Everything has been written out with write(2) by now. What the exit
   // handlers would do is free what libcurl and OpenSSL set up for the
-  // requests (OpenSSL's tables): some 650,000 instructions that the system
-  // saves by freeing the whole process at once.
+  // requests (OpenSSL's tables), which the system does at no cost by freeing
+  // the whole process at once (bench/results.md counts what it saves).
   std::_Exit(status);
 #endif
 }

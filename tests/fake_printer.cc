@@ -13,6 +13,15 @@ FakePrinter::FakePrinter(HttpServerOptions options)
       std::move(options),
       [this](const ReceivedRequest& request, ReplyWriter& writer) {
         handle(request, writer);
+      },
+      [this](const ReceivedRequest& head) {
+        HeadScript script;
+        {
+          const std::lock_guard lock(mutex_);
+          script = head_script_;
+        }
+        if (script) script(head);
+        return sim::HeadDecision{};
       });
   if (!server) throw std::runtime_error("fake printer: " + server.error());
   server_ = std::move(*server);
@@ -45,6 +54,11 @@ void FakePrinter::on(std::string method, std::string path, ReplyScript script) {
 void FakePrinter::set_default_reply(Reply reply) {
   const std::lock_guard lock(mutex_);
   default_reply_ = std::move(reply);
+}
+
+void FakePrinter::on_head(HeadScript script) {
+  const std::lock_guard lock(mutex_);
+  head_script_ = std::move(script);
 }
 
 std::vector<ReceivedRequest> FakePrinter::requests() const {

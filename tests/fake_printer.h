@@ -28,6 +28,10 @@ namespace vandrel::testing {
 // Computes the reply to one request; called on the connection's thread.
 using ReplyScript = std::function<Reply(const ReceivedRequest&)>;
 
+// Acts once a request's head has arrived, before its body is read; called on
+// the connection's thread.
+using HeadScript = std::function<void(const ReceivedRequest& head)>;
+
 class FakePrinter {
  public:
   // Starts listening at once; throws std::runtime_error when it cannot (the
@@ -61,6 +65,9 @@ class FakePrinter {
   // The reply to requests that no script matches; by default a 404 with the
   // text "not found\n".
   void set_default_reply(Reply reply);
+  // Runs `script` at the head of every request from now on, such as to
+  // change a file while it is being uploaded.
+  void on_head(HeadScript script);
 
   // A copy of every request recorded so far, in the order of arrival.
   std::vector<ReceivedRequest> requests() const;
@@ -84,6 +91,7 @@ class FakePrinter {
   mutable std::condition_variable recorded_;
   std::map<std::pair<std::string, std::string>, Script> scripts_;
   Reply default_reply_;
+  HeadScript head_script_;
   std::vector<ReceivedRequest> requests_;
   std::unique_ptr<HttpServer> server_;  // last: stopped before the rest goes
 };

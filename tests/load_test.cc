@@ -2,8 +2,10 @@
 // in order, the print that may follow, the failures, the 60 s bound and the
 // progress line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,6 +45,15 @@ bool is_canonical_v4(const std::string& name) {
   }
   return name[14] == '4' &&
          std::string("89ab").find(name[19]) != std::string::npos;
+}
+
+// Writes "M84\n" into the file at `path` as another program would, opened
+// with `mode`: "a" adds it at the end, "r+" writes it over the start.
+void write_into(const std::string& path, const char* mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  ASSERT_NE(file, nullptr);
+  std::fputs("M84\n", file);
+  std::fclose(file);
 }
 
 class LoadTest : public ::testing::Test {
@@ -147,11 +158,7 @@ TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
   const std::string file =
       dir_.write_file("large.bgcode", std::string(2 * 1024 * 1024, 'G'));
   printer_.on("PUT", "*", [&file](const ReceivedRequest&) {
-    std::FILE* append = std::fopen(file.c_str(), "a");
-    if (append != nullptr) {
-      std::fputs("M84\n", append);
-      std::fclose(append);
-    }
+    write_into(file, "a");
     return Reply::text(201, "stored", "text/plain");
   });
   const RunResult result = load({file, "--print-immediately"});
@@ -165,6 +172,79 @@ TEST_F(LoadTest, AFileChangedWhileUploadedNamesWhatThePrinterHolds) {
                 name + ".bgcode)\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 1);
+}
+
+// A file that cannot be sent as it was opened never reaches the printer
+// whole: the upload is cut short where that shows, and before its last byte
+// at the latest, and the error names what the printer may hold of it.
+TEST_F(LoadTest, AFileThatFailsOrChangesIsCutShortAtThePrinter) {
+  constexpr std::size_t kSize = 20'000'000;
+  std::string bytes(kSize, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(1 + i * 131 % 251);
+  printer_.set_default_reply(Reply::text(201, "stored", "text/plain"));
+  const std::string changed =
+      "other: the file changed while it was being uploaded as ";
+  const struct {
+    const char* name;
+    // Done to the file once the request's head has reached the printer.
+    void (*change)(const std::string& path);
+    bool read_fails_past_8_mib;
+    std::string error;  // before the stored name; empty for none
+    std::string error_end;
+  } cases[] = {
+      {"left as it was", [](const std::string&) {}, false, "", ""},
+      {"cut to 5 MB",
+       [](const std::string& path) {
+         EXPECT_EQ(::truncate(path.c_str(), 5'000'000), 0);
+       },
+       false, changed, ".bgcode)"},
+      {"grown", [](const std::string& path) { write_into(path, "a"); }, false,
+       changed, ".bgcode)"},
+      {"written over at the same size",
+       [](const std::string& path) { write_into(path, "r+"); }, false, changed,
+       ".bgcode)"},
+      {"a read error past 8 MiB", [](const std::string&) {}, true,
+       "input/output error: Input/output error while the file was being "
+       "uploaded as ",
+       ".bgcode (os error 5))"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir_.write_old_file("large.bgcode", bytes);
+    printer_.on_head([&](const ReceivedRequest&) { c.change(file); });
+    RunOptions options;
+    if (c.read_fails_past_8_mib) {
+      options.env = {{"LD_PRELOAD", VANDREL_PREAD_FAILS},
+                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    }
+    const std::size_t before = printer_.requests().size();
+    const RunResult result = load({file}, options);
+    ASSERT_TRUE(
+        printer_.wait_for_requests(before + 1, std::chrono::seconds(10)))
+        << c.name;
+    const ReceivedRequest put = printer_.requests()[before];
+    const std::string name = uploaded_name(put);
+    if (c.error.empty()) {
+      EXPECT_EQ(result.err, "") << c.name;
+      EXPECT_EQ(result.out, "stored\nLoaded as UUID:\n" + name + "\n");
+      EXPECT_EQ(result.status, 0) << c.name;
+      EXPECT_TRUE(put.complete) << c.name;
+      EXPECT_EQ(put.body_size, kSize) << c.name;
+      EXPECT_EQ(put.body_digest, fnv1a64_hex(bytes)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result.err,
+              "Error: FileError(" + c.error + name + c.error_end + "\n")
+        << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_FALSE(put.complete) << c.name;
+    EXPECT_LT(put.body_size, kSize) << c.name;
+    if (c.read_fails_past_8_mib) {
+      EXPECT_LE(put.body_size, std::size_t{8} << 20) << c.name;
+    }
+  }
+  EXPECT_EQ(printer_.requests().size(), std::size(cases));
 }
 
 TEST_F(LoadTest, EmptyFileAndTwoRunsGetTwoNames) {

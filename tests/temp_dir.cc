@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -31,6 +32,14 @@ std::string TempDir::write_file(std::string_view name,
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!stream) throw std::runtime_error("cannot write " + file);
+  return file;
+}
+
+std::string TempDir::write_old_file(std::string_view name,
+                                    std::string_view bytes) const {
+  const std::string file = write_file(name, bytes);
+  std::filesystem::last_write_time(
+      file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
   return file;
 }
 

@@ -20,6 +20,10 @@ class TempDir {
   // Writes `bytes` to the file `name` in the folder and returns the file's
   // path.
   std::string write_file(std::string_view name, std::string_view bytes) const;
+  // Writes as write_file does, with the file's time of last write an hour
+  // back, so that a write in the test moves it whatever the clock's grain.
+  std::string write_old_file(std::string_view name,
+                             std::string_view bytes) const;
 
   // Writes a configuration for a prusa-mk4 with the given key and address,
   // readable by its owner alone, and returns its path.

@@ -50,10 +50,10 @@ std::uint64_t room_under(const std::optional<std::uint64_t>& limit,
   return *limit > used ? *limit - used : 0;
 }
 
-// The number that a cgroup file holds, such as "536870912\n"; nullopt for
-// "max" (no limit), a missing file or anything else.
-std::optional<std::uint64_t> cgroup_number(const std::string& path) {
-  const std::string text = read_proc_file(path.c_str());
+// The decimal number that `text` holds and then `end`; nullopt for anything
+// else.
+std::optional<std::uint64_t> number_then(std::string_view text,
+                                         std::string_view end) {
   std::uint64_t value = 0;
   std::size_t digits = 0;
   for (; digits < text.size() && is_ascii_digit(text[digits]); ++digits) {
@@ -61,22 +61,65 @@ std::optional<std::uint64_t> cgroup_number(const std::string& path) {
     if (value > (kUnbounded - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
-  if (digits == 0 || text.substr(digits) != "\n") return std::nullopt;
+  if (digits == 0 || text.substr(digits) != end) return std::nullopt;
   return value;
 }
 
-// The least room under the limit file `limit` less the use file `used` in
-// the folder `folder` and each one above it up to `root`.
+// The number that a cgroup file holds, such as "536870912\n"; nullopt for
+// "max" (no limit), a missing file or anything else.
+std::optional<std::uint64_t> cgroup_number(const std::string& path) {
+  return number_then(read_proc_file(path.c_str()), "\n");
+}
+
+// The value of the line "NAME VALUE" of a cgroup's memory.stat file; nullopt
+// when there is none or it is not a number.
+std::optional<std::uint64_t> stat_field(std::string_view text,
+                                        std::string_view name) {
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find('\n', line), text.size());
+    const std::string_view entry = text.substr(line, end - line);
+    line = end + 1;
+    if (entry.size() > name.size() && entry.starts_with(name) &&
+        entry[name.size()] == ' ')
+      return number_then(entry.substr(name.size() + 1), "");
+  }
+  return std::nullopt;
+}
+
+// The files of a cgroup that say how much memory it may use, how much it
+// uses, and how much of that is file cache that the kernel reclaims before
+// the limit is enforced: memory.stat's field of the inactive file pages.
+struct CgroupFiles {
+  const char* limit;
+  const char* used;
+  const char* reclaimable;  // the field of memory.stat
+};
+constexpr CgroupFiles kUnified = {"/memory.max", "/memory.current",
+                                  "inactive_file"};
+// Version 1 counts the cgroups below in usage_in_bytes, and in the
+// "total_" fields of memory.stat.
+constexpr CgroupFiles kVersion1 = {
+    "/memory.limit_in_bytes", "/memory.usage_in_bytes", "total_inactive_file"};
+
+// The least room under the limit of `files` less what is used of it, less
+// the file cache that can be reclaimed, in the folder `folder` and each one
+// above it up to `root`.
 std::optional<std::uint64_t> room_up_to(const std::string& root,
                                         std::string_view path,
-                                        const char* limit, const char* used) {
+                                        const CgroupFiles& files) {
   std::optional<std::uint64_t> least;
   for (;;) {
     const std::string folder = root + std::string(path);
-    const std::optional<std::uint64_t> bound = cgroup_number(folder + limit);
+    const std::optional<std::uint64_t> bound =
+        cgroup_number(folder + files.limit);
     if (bound) {
+      const std::uint64_t used = cgroup_number(folder + files.used).value_or(0);
+      const std::uint64_t reclaimable =
+          stat_field(read_proc_file((folder + "/memory.stat").c_str()),
+                     files.reclaimable)
+              .value_or(0);
       const std::uint64_t room =
-          room_under(bound, cgroup_number(folder + used).value_or(0));
+          room_under(bound, used - std::min(used, reclaimable));
       least = std::min(least.value_or(kUnbounded), room);
     }
     const std::size_t slash = path.rfind('/');
@@ -114,11 +157,10 @@ std::optional<std::uint64_t> cgroup_memory_room(
       continue;
     if (path == "/") path = "";
     if (id == "0" && controllers.empty()) {
-      take(room_up_to(root, path, "/memory.max", "/memory.current"));
+      take(room_up_to(root, path, kUnified));
     } else if (("," + std::string(controllers) + ",").find(",memory,") !=
                std::string::npos) {
-      take(room_up_to(root + "/memory", path, "/memory.limit_in_bytes",
-                      "/memory.usage_in_bytes"));
+      take(room_up_to(root + "/memory", path, kVersion1));
     }
   }
   return least;

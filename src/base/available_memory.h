@@ -1,8 +1,9 @@
 // How much more memory this process can take: what the system can give
 // without swapping (MemAvailable in /proc/meminfo), the room left under the
-// memory limits of its cgroup and the cgroups above it, and the room under the
-// limits on its address space and data (RLIMIT_AS, RLIMIT_DATA) where they
-// are set.
+// memory limits of its cgroup and the cgroups above it (where file cache that
+// the kernel reclaims counts as room, as it does in MemAvailable), and the
+// room under the limits on its address space and data (RLIMIT_AS,
+// RLIMIT_DATA) where they are set.
 #ifndef VANDREL_BASE_AVAILABLE_MEMORY_H_
 #define VANDREL_BASE_AVAILABLE_MEMORY_H_
 
@@ -37,7 +38,10 @@ std::uint64_t available_memory();
 // cgroup above it, in the cgroup file systems mounted at `root`
 // (/sys/fs/cgroup): memory.max less memory.current in the unified hierarchy
 // (the line "0::PATH"), memory.limit_in_bytes less memory.usage_in_bytes in a
-// version 1 memory hierarchy (root/memory). nullopt where no limit is set or
+// version 1 memory hierarchy (root/memory); less, in either, the inactive
+// file cache that memory.stat counts (inactive_file, and version 1's
+// total_inactive_file, which counts the cgroups below too), which the kernel
+// reclaims before it enforces the limit. nullopt where no limit is set or
 // none can be read.
 std::optional<std::uint64_t> cgroup_memory_room(
     std::string_view proc_self_cgroup, const std::string& root);

@@ -93,6 +93,28 @@ class CgroupTree {
     write("memory/docker/x/memory.usage_in_bytes", "100000\n");
     write("memory/memory.limit_in_bytes", "9223372036854771712\n");
     write("memory/memory.usage_in_bytes", "8000000\n");
+    // 300 MiB, of which 200 MB is file cache that the kernel reclaims.
+    write("cached/memory.max", "314572800\n");
+    write("cached/memory.current", "220000000\n");
+    write("cached/memory.stat",
+          "anon 19000000\nfile 201000000\nactive_file 1000000\n"
+          "inactive_file 200000000\nslab 5\n");
+    write("cached/in/memory.max", "max\n");
+    write("cached/in/memory.current", "100\n");
+    write("cached/in/memory.stat", "inactive_file 0\n");
+    // Figures read a moment apart, more cache than use.
+    write("stale/memory.max", "1000\n");
+    write("stale/memory.current", "400\n");
+    write("stale/memory.stat", "inactive_file 900\n");
+    write("odd_stat/memory.max", "1000\n");
+    write("odd_stat/memory.current", "400\n");
+    write("odd_stat/memory.stat", "inactive_file x\ninactive_file 300\n");
+    write("memory/cached/memory.limit_in_bytes", "314572800\n");
+    write("memory/cached/memory.usage_in_bytes", "220000000\n");
+    // Version 1's total_ fields count the cgroups below as its usage does.
+    write("memory/cached/memory.stat",
+          "cache 201000000\ninactive_file 1000\n"
+          "total_cache 201000000\ntotal_inactive_file 200000000\n");
   }
   const std::string& root() const { return dir_.path(); }
 
@@ -127,6 +149,12 @@ TEST(AvailableMemoryTest, CgroupLimitsUpToTheRoot) {
       {"12:pids:/a\n1:name=systemd:/a\n0::/a", 400000},  // no line feed
       {"", std::nullopt},
       {"garbage\n::\n", std::nullopt},
+      // Reclaimable file cache is room: 300 MiB less 20 MB in use.
+      {"0::/cached\n", 294572800},
+      {"0::/cached/in\n", 294572800},
+      {"4:memory:/cached\n", 294572800},
+      {"0::/stale\n", 1000},
+      {"0::/odd_stat\n", 600},  // the first such line, not a number: none
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cgroup_memory_room(c.proc_self_cgroup, tree.root()), c.room)

@@ -4,8 +4,10 @@
 #ifndef VANDREL_BASE_BYTE_SOURCE_H_
 #define VANDREL_BASE_BYTE_SOURCE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,10 +17,14 @@ class ByteSource {
  public:
   virtual std::uint64_t size() const = 0;
 
-  // Fills `to` with the bytes from `offset` on; the piece lies within size().
-  // A source that cannot give every byte fills in zero bytes and says so
-  // later, in its own way: the transfer goes on, and its caller decides.
-  virtual void copy(std::uint64_t offset, std::span<char> to) const = 0;
+  // Fills the start of `to`, which lies within size(), with the bytes from
+  // `offset` on. Returns how many it gave: at least one unless `to` is
+  // empty, and fewer than asked for when a shorter piece reads faster.
+  // Returns nullopt when it cannot give them as they were when the size was
+  // taken: the body must then be cut short, never sent whole with bytes that
+  // are not the source's, and the source tells why in its own way.
+  virtual std::optional<std::size_t> read(std::uint64_t offset,
+                                          std::span<char> to) const = 0;
 
  protected:
   ~ByteSource() = default;
@@ -30,8 +36,10 @@ class MemoryBytes final : public ByteSource {
   explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
 
   std::uint64_t size() const override { return bytes_.size(); }
-  void copy(std::uint64_t offset, std::span<char> to) const override {
+  std::optional<std::size_t> read(std::uint64_t offset,
+                                  std::span<char> to) const override {
     std::memcpy(to.data(), bytes_.data() + offset, to.size());
+    return to.size();
   }
 
  private:

@@ -27,6 +27,19 @@ struct FileFailure {
   std::string kind;     // "not found", "permission denied", "invalid data", ...
   std::string message;  // the system's message, or ours for invalid content
   Source source = Source::kFile;
+  // The printer's name for the file ("UUID.bgcode") when the failure came
+  // while it was being uploaded, so that the printer may hold part of it;
+  // empty otherwise.
+  std::string stored_as{};
+  // What stopped a read of kind "out of memory", and the largest input that
+  // it lets through, in bytes (0 when not known).
+  enum class Bound {
+    kNone,
+    kMemory,  // the memory that the system can give, less what the run keeps
+    kStream,  // the most that is read from a pipe or device
+  };
+  Bound bound = Bound::kNone;
+  std::uint64_t bound_bytes = 0;
 
   // Returns e.g. "not found: No such file or directory (os error 2)".
   std::string to_string() const;

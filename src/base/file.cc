@@ -59,9 +59,15 @@ constexpr std::size_t kLargestGrowth = std::size_t{64} << 20;
 // The first buffer of a pipe or device.
 constexpr std::size_t kFirstStreamBuffer = 65536;
 
-Error too_large_for_memory() {
-  return Error::file_error(FileFailure{ENOMEM, "out of memory",
-                                       "the input is too large for memory"});
+// The failure of an input that goes past `bound`, which lets through
+// `bound_bytes` of it. The text is the same for either bound.
+Error too_large_for_memory(FileFailure::Bound bound,
+                           std::uint64_t bound_bytes) {
+  FileFailure failure{ENOMEM, "out of memory",
+                      "the input is too large for memory"};
+  failure.bound = bound;
+  failure.bound_bytes = bound_bytes;
+  return Error::file_error(std::move(failure));
 }
 
 // read(2), again after a signal.
@@ -72,14 +78,14 @@ ssize_t read_retrying(int fd, char* buffer, std::size_t size) {
   }
 }
 
-// How many of `wanted` more bytes the memory available has room for now.
-// The bytes already held are part of what the system counts as used.
-std::size_t room_for(std::size_t held, std::size_t wanted) {
+// How many more bytes the memory available has room for now, when `held`
+// are held and `wanted` more are asked for; at least `wanted` for what is
+// read without asking. The bytes already held are part of what the system
+// counts as used.
+std::uint64_t room_for(std::size_t held, std::size_t wanted) {
   if (held + wanted <= kReadWithoutAsking) return wanted;
   const std::uint64_t available = available_memory();
-  const std::uint64_t room =
-      available > kKeptForTheRun ? available - kKeptForTheRun : 0;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, room));
+  return available > kKeptForTheRun ? available - kKeptForTheRun : 0;
 }
 
 // Closes the descriptor on every path out of read_file.
@@ -100,9 +106,12 @@ class FileDescriptor {
 
 }  // namespace
 
+FileFailure file_failure_from_errno(int os_error) {
+  return FileFailure{os_error, errno_kind(os_error), std::strerror(os_error)};
+}
+
 Error file_error_from_errno(int os_error) {
-  return Error::file_error(
-      FileFailure{os_error, errno_kind(os_error), std::strerror(os_error)});
+  return Error::file_error(file_failure_from_errno(os_error));
 }
 
 Result<std::string> read_file(const std::string& path, std::size_t max_bytes) {
@@ -113,7 +122,7 @@ Result<std::string> read_file(const std::string& path, std::size_t max_bytes) {
   try {
     return std::string(buffer->bytes());
   } catch (const std::bad_alloc&) {
-    return fail(too_large_for_memory());
+    return fail(too_large_for_memory(FileFailure::Bound::kMemory, 0));
   }
 }
 
@@ -132,7 +141,8 @@ Result<GrowingBuffer> read_all(int fd, std::size_t max_bytes,
   Error past_bound = file_error_from_errno(EFBIG);
   if (!regular && max_stream_bytes < bound) {
     bound = max_stream_bytes;
-    past_bound = too_large_for_memory();
+    past_bound =
+        too_large_for_memory(FileFailure::Bound::kStream, max_stream_bytes);
   }
   const std::size_t limit =
       bound == std::numeric_limits<std::size_t>::max() ? bound : bound + 1;
@@ -144,8 +154,11 @@ Result<GrowingBuffer> read_all(int fd, std::size_t max_bytes,
   const std::size_t first = std::min(
       regular ? static_cast<std::size_t>(info.st_size) + 1 : kFirstStreamBuffer,
       limit);
-  if (room_for(0, first) < first || !buffer.grow(first))
-    return fail(too_large_for_memory());
+  if (const std::uint64_t room = room_for(0, first);
+      room < first || !buffer.grow(first)) {
+    return fail(too_large_for_memory(FileFailure::Bound::kMemory,
+                                     room < first ? room : 0));
+  }
   for (;;) {
     if (buffer.size() == limit) return fail(std::move(past_bound));
     if (buffer.free_size() == 0) {
@@ -154,13 +167,15 @@ Result<GrowingBuffer> read_all(int fd, std::size_t max_bytes,
       const std::size_t held = buffer.size();
       const std::size_t wanted = std::min(
           {std::max(held, kFirstStreamBuffer), kLargestGrowth, limit - held});
-      const std::size_t grown = room_for(held, wanted);
+      const std::uint64_t room = room_for(held, wanted);
+      const auto grown =
+          static_cast<std::size_t>(std::min<std::uint64_t>(wanted, room));
       if (grown == 0 || !buffer.grow(held + grown)) {
         char probe = 0;
         const ssize_t got = read_retrying(fd, &probe, 1);
         if (got < 0) return fail(file_error_from_errno(errno));
         if (got == 0) break;
-        return fail(too_large_for_memory());
+        return fail(too_large_for_memory(FileFailure::Bound::kMemory, held));
       }
     }
     const ssize_t got =

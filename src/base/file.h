@@ -33,7 +33,8 @@ Result<GrowingBuffer> read_all(
     int fd, std::size_t max_bytes = std::numeric_limits<std::size_t>::max(),
     std::size_t max_stream_bytes = kMaxStreamBytes);
 
-// Returns the FileError for the errno value `os_error`.
+// Returns the FileFailure, and the FileError, for the errno value `os_error`.
+FileFailure file_failure_from_errno(int os_error);
 Error file_error_from_errno(int os_error);
 
 }  // namespace vandrel

@@ -1,15 +1,16 @@
 // Which files are read into memory and which as they are sent, that both
-// give the file's bytes, and what unchanged() says when another program
-// writes to or cuts short a file read as it is sent.
+// give the file's bytes, and that a file read as it is sent which another
+// program writes to or cuts short stops giving them and says so.
 #include "base/file_content.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "temp_dir.h"
 
@@ -26,24 +27,30 @@ std::string pattern(std::size_t size) {
   return bytes;
 }
 
-// Every byte of `source`, asked for in pieces of `piece` bytes as curl does.
-std::string read_through(const ByteSource& source, std::size_t piece) {
-  std::string bytes(static_cast<std::size_t>(source.size()), '\0');
-  for (std::size_t at = 0; at < bytes.size(); at += piece) {
-    const std::size_t length = std::min(piece, bytes.size() - at);
-    source.copy(at, {bytes.data() + at, length});
+// What a transfer that asks for pieces of `piece` bytes, as curl does, is
+// given of `source`: the bytes up to the first refusal, and whether there
+// was one.
+struct ReadThrough {
+  std::string bytes;
+  bool refused = false;
+};
+ReadThrough read_through(const ByteSource& source, std::size_t piece) {
+  ReadThrough seen;
+  std::string buffer(piece, '\0');
+  while (seen.bytes.size() < source.size()) {
+    const std::size_t length = static_cast<std::size_t>(
+        std::min<std::uint64_t>(piece, source.size() - seen.bytes.size()));
+    const std::optional<std::size_t> given =
+        source.read(seen.bytes.size(), {buffer.data(), length});
+    if (!given) {
+      seen.refused = true;
+      break;
+    }
+    EXPECT_GT(*given, 0u);
+    EXPECT_LE(*given, length);
+    seen.bytes.append(buffer, 0, *given);
   }
-  return bytes;
-}
-
-// Sets the file's times of last access and write an hour back, so that a
-// write in the test moves them whatever the clock's granularity.
-void age(const std::string& path) {
-  struct stat info = {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  const timespec times[2] = {{info.st_mtim.tv_sec - 3600, 0},
-                             {info.st_mtim.tv_sec - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  return seen;
 }
 
 TEST(FileContentTest, SmallFilesAreCopiedLargeOnesReadAsSent) {
@@ -69,11 +76,47 @@ TEST(FileContentTest, SmallFilesAreCopiedLargeOnesReadAsSent) {
       EXPECT_TRUE(*content.in_memory() == bytes) << c.size;
     }
     EXPECT_EQ(content.size(), c.size);
-    EXPECT_TRUE(read_through(content, 65536 + 7) == bytes) << c.size;
+    EXPECT_TRUE(read_through(content, 65536 + 7).bytes == bytes) << c.size;
     // Read again from the start, as when curl sends the request anew.
-    EXPECT_TRUE(read_through(content, 4096) == bytes) << c.size;
+    EXPECT_TRUE(read_through(content, 4096).bytes == bytes) << c.size;
+    EXPECT_EQ(content.leading_bytes(4), bytes.substr(0, 4)) << c.size;
+    EXPECT_FALSE(content.refused()) << c.size;
     EXPECT_TRUE(content.unchanged("x.bgcode")) << c.size;
   }
+}
+
+// A piece read into a buffer that is out of step with the file, at another
+// place within a memory page than within the file's pages, stops where the
+// next one, read into the start of the same buffer, lands in step; one that
+// goes on where the last one ended is not cut, and neither is one in step.
+TEST(FileContentTest, PiecesBringTheBufferInStepWithTheFile) {
+  TempDir dir;
+  const std::string bytes = pattern(kCopyFilesUpTo * 4);
+  const auto content = read_file_content(dir.write_file("file.bgcode", bytes));
+  ASSERT_TRUE(content);
+  ASSERT_FALSE(content->in_memory());
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kBuffer = 256 * 1024;
+  char* const pages = static_cast<char*>(std::aligned_alloc(page, kBuffer * 2));
+  ASSERT_NE(pages, nullptr);
+  const std::string_view file = bytes;
+  const auto read = [&](std::uint64_t offset, char* at, std::size_t length) {
+    const std::optional<std::size_t> given =
+        content->read(offset, {at, length});
+    EXPECT_TRUE(given);
+    if (!given) return std::size_t{0};
+    EXPECT_TRUE(std::string_view(at, *given) == file.substr(offset, *given));
+    return *given;
+  };
+  char* const buffer = pages + 16;
+  EXPECT_EQ(read(0, buffer, kBuffer), 16u);       // 16 bytes out of step
+  EXPECT_EQ(read(16, buffer, kBuffer), kBuffer);  // in step from here on
+  EXPECT_EQ(read(16 + kBuffer, buffer, kBuffer), kBuffer);
+  EXPECT_EQ(read(page - 100, buffer, kBuffer), 116u);
+  // Going on where the last piece ended: out of step all the same.
+  EXPECT_EQ(read(page + 16, buffer + 116, kBuffer), kBuffer);
+  EXPECT_EQ(read(0, pages, kBuffer), kBuffer);  // in step at once
+  std::free(pages);
 }
 
 TEST(FileContentTest, FailsLikeReadFile) {
@@ -93,45 +136,75 @@ TEST(FileContentTest, FailsLikeReadFile) {
   }
 }
 
-TEST(FileContentTest, AWriteToAFileReadAsSentIsAChange) {
+// Another program's change to a file read as it is sent stops the bytes
+// where it shows, and before the last byte at the latest: a body that holds
+// them all is the file as it was opened.
+TEST(FileContentTest, AChangeStopsTheBytesBeforeTheLastOne) {
+  const std::size_t size = kCopyFilesUpTo * 2;
+  const std::string bytes = pattern(size);
+  constexpr std::size_t kPiece = 65536;
+  constexpr std::size_t kCut = 1000000;
+  static const struct {
+    const char* name;
+    void (*change)(int fd);
+    std::size_t given;  // the most bytes given before the refusal
+  } cases[] = {
+      {"cut short", [](int fd) { ASSERT_EQ(::ftruncate(fd, kCut), 0); }, kCut},
+      {"grown", [](int fd) { ASSERT_EQ(::pwrite(fd, "M84\n", 4, size), 4); },
+       size - 1},
+      {"written over at the same size",
+       [](int fd) { ASSERT_EQ(::pwrite(fd, "X", 1, 100), 1); }, size - 1},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.write_old_file("file.bgcode", bytes);
+    const auto content = read_file_content(path);
+    ASSERT_TRUE(content);
+    ASSERT_FALSE(content->in_memory());
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    c.change(fd);
+    ::close(fd);
+
+    const ReadThrough seen = read_through(*content, 65536);
+    EXPECT_TRUE(seen.refused) << c.name;
+    // Up to the piece that would have reached past the cut or to the end.
+    EXPECT_LE(seen.bytes.size(), c.given) << c.name;
+    EXPECT_GT(seen.bytes.size() + kPiece, c.given) << c.name;
+    EXPECT_TRUE(content->refused()) << c.name;
+    const Status unchanged = content->unchanged("x.bgcode");
+    ASSERT_FALSE(unchanged) << c.name;
+    EXPECT_EQ(unchanged.error().to_string(),
+              "FileError(other: the file changed while it was being uploaded "
+              "as x.bgcode)")
+        << c.name;
+    EXPECT_EQ(unchanged.error().file_failure()->stored_as, "x.bgcode");
+    // Asked again, as when curl sends the request anew: nothing more.
+    EXPECT_TRUE(read_through(*content, 65536).bytes.empty()) << c.name;
+  }
+}
+
+// A change after every byte was given still shows: the printer may hold a
+// copy that is neither the old file nor the new.
+TEST(FileContentTest, AChangeAfterTheLastByteShowsAfterwards) {
   TempDir dir;
   const std::string path =
-      dir.write_file("file.bgcode", pattern(kCopyFilesUpTo + 1));
-  age(path);
+      dir.write_old_file("file.bgcode", pattern(kCopyFilesUpTo + 1));
   const auto content = read_file_content(path);
   ASSERT_TRUE(content);
   ASSERT_FALSE(content->in_memory());
+  EXPECT_FALSE(read_through(*content, 65536).refused);
+  EXPECT_TRUE(content->unchanged("x.bgcode"));
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, "X", 1, 100), 1);
   ::close(fd);
+  EXPECT_FALSE(content->refused());
   const Status unchanged = content->unchanged("x.bgcode");
   ASSERT_FALSE(unchanged);
   EXPECT_EQ(unchanged.error().to_string(),
             "FileError(other: the file changed while it was being uploaded as "
             "x.bgcode)");
-}
-
-TEST(FileContentTest, AFileCutShortReadsAsZerosPastTheCut) {
-  TempDir dir;
-  const std::size_t size = kCopyFilesUpTo * 2;
-  const std::size_t cut = kCopyFilesUpTo + 100;
-  const std::string bytes = pattern(size);
-  const std::string path = dir.write_file("file.bgcode", bytes);
-  const auto content = read_file_content(path);
-  ASSERT_TRUE(content);
-  ASSERT_FALSE(content->in_memory());
-  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
-
-  const std::string seen = read_through(*content, 65536);
-  ASSERT_EQ(seen.size(), size);
-  EXPECT_TRUE(seen.substr(0, cut) == std::string_view(bytes).substr(0, cut));
-  EXPECT_EQ(seen.find_first_not_of('\0', cut), std::string::npos);
-  const Status unchanged = content->unchanged("x.bgcode");
-  ASSERT_FALSE(unchanged);
-  EXPECT_EQ(unchanged.error().to_string(),
-            "FileError(other: the file changed while it was being "
-            "uploaded as x.bgcode)");
 }
 
 }  // namespace

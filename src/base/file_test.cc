@@ -87,6 +87,14 @@ TEST(FileTest, PipesWithinAndPastTheirBounds) {
     } else {
       ASSERT_FALSE(read) << c.name;
       EXPECT_EQ(read.error().to_string(), c.report) << c.name;
+      // Told apart from the memory by its value, not by its text.
+      const FileFailure& failure = *read.error().file_failure();
+      if (c.report == too_large) {
+        EXPECT_EQ(failure.bound, FileFailure::Bound::kStream) << c.name;
+        EXPECT_EQ(failure.bound_bytes, c.max_stream_bytes) << c.name;
+      } else {
+        EXPECT_EQ(failure.bound, FileFailure::Bound::kNone) << c.name;
+      }
     }
   }
 }

@@ -40,12 +40,15 @@ Status upload(Prusa& prusa, const FileContent& content, bool print_immediately,
       [&progress](const HttpProgress& now) { progress->update(now); });
   report.measured = progress->measure();
   progress.reset();  // the line goes before the reply is written
-  if (!reply) return fail(std::move(reply.error()));
-  // A file that another program changed meanwhile was not sent as it was
-  // opened; the printer may hold a mixed copy, whose name the error gives
-  // so that it can be removed or replaced.
+  // A file that could not be read, or that another program changed
+  // meanwhile, was not sent as it was opened: the upload was cut short
+  // where that showed, or the printer may hold a mixed copy. Either way the
+  // error names what the printer may hold, so that it can be removed or
+  // replaced; the failure of the request that was cut short says no more.
+  if (!reply && !content.refused()) return fail(std::move(reply.error()));
   if (Status unchanged = content.unchanged(stored_file_name(*name)); !unchanged)
     return unchanged;
+  if (!reply) return fail(std::move(reply.error()));
   out.write_line(*reply);
 
   if (print_immediately) {

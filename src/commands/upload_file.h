@@ -27,7 +27,8 @@ struct UploadReport {
 
 struct UploadOutcome {
   // Success, or a FileError (the file, the system's random source, or the
-  // file changing while it was sent) or an HttpError.
+  // file failing to read or changing while it was sent, which cuts the
+  // upload short and names the stored file) or an HttpError.
   Status status;
   UploadReport report;
 };

@@ -109,10 +109,7 @@ std::optional<UnquotedValue> unquoted_value_at(const std::string& path,
 // that the printer prints from files named ".bgcode".
 bool begins_as_binary_gcode(const FileContent& file) {
   constexpr std::string_view kMagic = "GCDE";
-  if (file.size() < kMagic.size()) return false;
-  char head[kMagic.size()];
-  file.copy(0, head);
-  return std::string_view(head, sizeof head) == kMagic;
+  return file.leading_bytes(kMagic.size()) == kMagic;
 }
 
 // True when `bytes`, the file that load sent, are a configuration that

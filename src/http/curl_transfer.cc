@@ -22,9 +22,14 @@ namespace {
 
 using Clock = Deadlines::Clock;
 
-// curl's upload buffer by default, and the largest that it accepts.
+// curl's upload buffer by default, and the one that a larger body gets:
+// the body is read straight into it a buffer at a time, and each buffer is
+// handed to the system in as few calls as it takes. A larger buffer takes
+// fewer calls; this size took the least time in all, wall and CPU, of the
+// sizes from the default to curl's largest, for large files and for files of
+// a few MiB alike.
 constexpr std::size_t kDefaultUploadBuffer = 64 * 1024;
-constexpr long kLargeUploadBuffer = 2 * 1024 * 1024;
+constexpr long kUploadBuffer = 256 * 1024;
 
 // kObserveInterval, how often the observer hears from a request whose phase
 // does not change, is also the longest wait for the sockets between two
@@ -99,9 +104,14 @@ std::size_t on_upload_read(char* buffer, std::size_t size, std::size_t count,
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(
       size * count, transfer.upload->size() - transfer.upload_offset));
-  transfer.upload->copy(transfer.upload_offset, {buffer, length});
-  transfer.upload_offset += length;
-  return length;
+  if (length == 0) return 0;
+  const std::optional<std::size_t> given =
+      transfer.upload->read(transfer.upload_offset, {buffer, length});
+  // A body that cannot be given as promised goes out cut short: curl closes
+  // the connection, and the printer never takes it for a whole file.
+  if (!given) return CURL_READFUNC_ABORT;
+  transfer.upload_offset += *given;
+  return *given;
 }
 
 // curl rewinds the body when it sends the request again on a fresh
@@ -269,11 +279,8 @@ CURLcode set_up_transfer(CURL* easy, const Hop& hop, const CurlUrl& url,
     options.set(CURLOPT_READDATA, &transfer);
     options.set(CURLOPT_SEEKFUNCTION, on_upload_seek);
     options.set(CURLOPT_SEEKDATA, &transfer);
-    // curl has the body copied into a buffer of its own and sends it a buffer
-    // at a time; for a large body its largest buffer takes a 32nd of the
-    // system calls of the default one and some 40% less time of the CPU.
     if (hop.body->size() > kDefaultUploadBuffer)
-      options.set(CURLOPT_UPLOAD_BUFFERSIZE, kLargeUploadBuffer);
+      options.set(CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
   }
   const long curl_timeout =
       static_cast<long>(transfer.deadlines.curl_timeout(Clock::now()).count());
