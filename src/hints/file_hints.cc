@@ -9,6 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/escape.h"
+#include "base/shown_units.h"
 #include "base/utf8.h"
 #include "hints/shown_text.h"
 
@@ -90,6 +91,30 @@ Hint file_failed(const Evidence& evidence) {
            "input is the file /dev/stdin (load /dev/stdin < part.bgcode)";
   }
   if (os_error == ENOENT) return "there is no file to upload at " + path;
+  const FileFailure& file = *evidence.file;
+  if (!file.stored_as.empty()) {
+    return "the file to upload, " + path + ", " +
+           (os_error == 0 ? "changed" : "could not be read") +
+           " while it was being sent: the printer got it cut short, and may "
+           "keep what it got as " +
+           shown(file.stored_as);
+  }
+  if (file.bound == FileFailure::Bound::kStream) {
+    return "the file to upload, " + path +
+           ", is a pipe or a device, from which vandrel reads at most " +
+           size_text(static_cast<double>(file.bound_bytes)) +
+           " into memory: write it to a file first, which has no such limit";
+  }
+  if (file.bound == FileFailure::Bound::kMemory) {
+    return "the file to upload, " + path +
+           ", is a pipe or a device, read into memory, and more than this "
+           "machine's memory can take now" +
+           (file.bound_bytes > 0
+                ? " (at most " +
+                      size_text(static_cast<double>(file.bound_bytes)) + ")"
+                : "") +
+           ": write it to a file first, which is read as it is sent";
+  }
   return "the file that failed is the file to upload, " + path;
 }
 

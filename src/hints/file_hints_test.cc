@@ -91,6 +91,55 @@ TEST(FileHintsTest, TheIcuModuleMissing) {
   check(cases);
 }
 
+// A file that failed during its upload, and the bounds of what is read into
+// memory: which bound, and that a file has none.
+TEST(FileHintsTest, AFileThatFailedAsItWasSentOrPastABound) {
+  const auto failure = [](int os_error, std::string stored_as,
+                          FileFailure::Bound bound, std::uint64_t bytes) {
+    FileFailure file{os_error, "kind", "message"};
+    file.stored_as = std::move(stored_as);
+    file.bound = bound;
+    file.bound_bytes = bytes;
+    return Error::file_error(std::move(file));
+  };
+  const std::string stored = "5d0c2a4e-8f13-4b7a-9c62-0e1f4d7a8b35.bgcode";
+  std::vector<Case> cases;
+  cases.push_back(
+      {.what = "a read error while sent",
+       .exchanges = {no_reply(HttpMethod::kPut, "/u")},
+       .error = failure(EIO, stored, FileFailure::Bound::kNone, 0),
+       .load = true,
+       .hints = {"hint: the file to upload, part.bgcode, could not be read "
+                 "while it was being sent: the printer got it cut short, and "
+                 "may keep what it got as " +
+                 stored}});
+  cases.push_back(
+      {.what = "changed while sent",
+       .exchanges = {no_reply(HttpMethod::kPut, "/u")},
+       .error = failure(0, stored, FileFailure::Bound::kNone, 0),
+       .load = true,
+       .hints = {"hint: the file to upload, part.bgcode, changed while it was "
+                 "being sent: the printer got it cut short, and may keep what "
+                 "it got as " +
+                 stored}});
+  cases.push_back(
+      {.what = "a pipe past its bound",
+       .error = failure(ENOMEM, "", FileFailure::Bound::kStream, 1 << 30),
+       .load = true,
+       .hints = {"hint: the file to upload, part.bgcode, is a pipe or a "
+                 "device, from which vandrel reads at most 1.0 GiB into "
+                 "memory: write it to a file first, which has no such limit"}});
+  cases.push_back(
+      {.what = "a pipe past the memory",
+       .error = failure(ENOMEM, "", FileFailure::Bound::kMemory, 300 << 20),
+       .load = true,
+       .hints = {"hint: the file to upload, part.bgcode, is a pipe or a "
+                 "device, read into memory, and more than this machine's "
+                 "memory can take now (at most 300.0 MiB): write it to a file "
+                 "first, which is read as it is sent"}});
+  check(cases);
+}
+
 TEST(FileHintsTest, WhichFileFailed) {
   std::vector<Case> cases;
   cases.push_back({.what = "no configuration",
