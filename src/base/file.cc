@@ -45,7 +45,7 @@ const char* errno_kind(int os_error) {
 }
 
 // Inputs up to this size are read without asking how much memory is left,
-// a configuration (at most 1 MiB) among them.
+// a configuration (at most kMaxConfigBytes) among them.
 constexpr std::size_t kReadWithoutAsking = std::size_t{4} << 20;
 
 // What an input may not take of the memory available: the rest of the run

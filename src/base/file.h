@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 30;
 // directory or a read error is a FileError with the system's error; so is a
 // file of more than `max_bytes` (EFBIG). A pipe or device that gives more
 // than kMaxStreamBytes, and any input larger than the memory that the system
-// can give without swapping less 16 MiB kept for the rest of the run, is the
+// can give without swapping, less what is kept for the rest of the run, is the
 // FileError "out of memory: the input is too large for memory". Each is found
 // without reading past its bound.
 Result<std::string> read_file(
