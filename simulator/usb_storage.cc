@@ -77,7 +77,7 @@ bool UsbStorage::contains(std::string_view name) const {
 }
 
 std::optional<StoredFile> UsbStorage::find(std::string_view name) const {
-  struct stat status {};
+  struct stat status = {};
   const fs::path path = folder_ / name;
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     return std::nullopt;

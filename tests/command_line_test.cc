@@ -133,9 +133,8 @@ TEST(CliHelp, EmptyCommandLineGoesToStandardErrorWithStatus2) {
 }
 
 TEST(CliHelp, UsageLinesNameTheProgramAsStarted) {
-  RunOptions options;
-  options.argv0 = "/usr/local/bin/printer-tool";
-  const RunResult help = run_vandrel({"help", "load"}, options);
+  const std::string argv0 = "/usr/local/bin/printer-tool";
+  const RunResult help = run_command(vandrel_command({"help", "load"}, argv0));
   // A wrapper such as valgrind does not pass argv[0] on.
   if (help.wrapped) GTEST_SKIP() << "argv[0] is the wrapper's to give";
   EXPECT_EQ(0, help.status);
@@ -143,7 +142,8 @@ TEST(CliHelp, UsageLinesNameTheProgramAsStarted) {
       "Usage: printer-tool --printer-config <PRINTER_CONFIG> load "
       "[OPTIONS] <FILEPATH>\n"))
       << help.out;
-  const RunResult error = run_vandrel({"-p", kNoConfig}, options);
+  const RunResult error =
+      run_command(vandrel_command({"-p", kNoConfig}, argv0));
   EXPECT_EQ(2, error.status);
   EXPECT_EQ(
       "error: 'printer-tool' requires a command but none was provided\n"

@@ -50,7 +50,8 @@ TEST(ConfigFileTest, AFileWithoutReadPermissionIsAFileError) {
   TempDir dir;
   const std::string path = dir.write_config("k", "127.0.0.1:9");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  RunOptions options;
+  const std::vector<std::string> args = {"-p", path, "info"};
+  Command command = vandrel_command(args);
   const std::string copy = dir.path() + "/vandrel";
   if (geteuid() == 0) {
     // The user nobody may pass through the folder, so that only the file's
@@ -58,11 +59,11 @@ TEST(ConfigFileTest, AFileWithoutReadPermissionIsAFileError) {
     // tree may lie in a folder that only root may enter, such as /root.
     ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
     std::filesystem::copy_file(vandrel_binary(), copy);
-    options.binary = copy.c_str();
-    options.launcher = {"setpriv", "--reuid=nobody", "--regid=nogroup",
-                        "--clear-groups", "--"};
+    command = launched_by({"setpriv", "--reuid=nobody", "--regid=nogroup",
+                           "--clear-groups", "--"},
+                          vandrel_at(copy, args));
   }
-  const RunResult result = run_vandrel({"-p", path, "info"}, options);
+  const RunResult result = run_command(command);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,

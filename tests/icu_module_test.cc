@@ -50,9 +50,17 @@ class IcuModuleTest : public ::testing::Test {
     return options;
   }
 
-  RunResult print(const std::string& ip_addr, const RunOptions& options) {
-    return run_vandrel(
-        {"-p", dir_.write_config("key", ip_addr), "print", kFileId}, options);
+  // A print to `ip_addr`, by the vandrel at `binary` (nullptr: the build's)
+  // and started by `launcher` if given.
+  RunResult print(const std::string& ip_addr, const RunOptions& options,
+                  const char* binary = nullptr,
+                  const std::vector<std::string>& launcher = {}) {
+    const std::vector<std::string> args = {
+        "-p", dir_.write_config("key", ip_addr), "print", kFileId};
+    Command command =
+        binary == nullptr ? vandrel_command(args) : vandrel_at(binary, args);
+    if (!launcher.empty()) command = launched_by(launcher, command);
+    return run_command(command, options);
   }
 
   std::string port() const {
@@ -99,15 +107,14 @@ TEST_F(IcuModuleTest, NonAsciiHostGoesThroughTheModule) {
 TEST_F(IcuModuleTest, TheBuildTreesVandrelFindsTheModuleBesideItself) {
   const std::string link = dir_.path() + "/vandrel-link";
   std::filesystem::create_symlink(vandrel_binary(), link);
-  RunOptions linked = without_the_variable();
-  linked.binary = link.c_str();
-  for (const RunOptions& options : {without_the_variable(), linked}) {
+  const RunOptions options = without_the_variable();
+  for (const char* binary : {static_cast<const char*>(nullptr), link.c_str()}) {
     printer_.on("POST", kPath, Reply::text(200, "OK"));
-    const RunResult host = print(kFullwidthLoopback + port(), options);
+    const RunResult host = print(kFullwidthLoopback + port(), options, binary);
     EXPECT_EQ(host.status, 0) << host.err;
     EXPECT_EQ(host.out, "OK\n");
     printer_.on("POST", kPath, Reply::text(200, kShiftJisBody, kShiftJisType));
-    const RunResult reply = print(printer_.address(), options);
+    const RunResult reply = print(printer_.address(), options, binary);
     EXPECT_EQ(reply.status, 0) << reply.err;
     EXPECT_EQ(reply.out, "\u3042\n");
   }
@@ -195,9 +202,9 @@ TEST_F(IcuModuleTest, WhatNeedsTheModuleFailsSayingWhy) {
 TEST_F(IcuModuleTest, WithoutTheVariableTheInstalledPathAndTheProgramsFolder) {
   const std::string copy = copy_of_vandrel();
   const std::string beside = dir_.path() + "/bin/libvandrel-icu.so";
-  RunOptions options = without_the_variable();
-  options.binary = copy.c_str();
-  const RunResult missing = print(kFullwidthLoopback + port(), options);
+  const RunOptions options = without_the_variable();
+  const RunResult missing =
+      print(kFullwidthLoopback + port(), options, copy.c_str());
   if (missing.status == 0) GTEST_SKIP() << "an installed module answers here";
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.err.starts_with(
@@ -207,7 +214,8 @@ TEST_F(IcuModuleTest, WithoutTheVariableTheInstalledPathAndTheProgramsFolder) {
       << missing.err;
 
   dir_.write_file("bin/libvandrel-icu.so", "not a shared object\n");
-  const RunResult unusable = print(kFullwidthLoopback + port(), options);
+  const RunResult unusable =
+      print(kFullwidthLoopback + port(), options, copy.c_str());
   EXPECT_EQ(unusable.status, 1);
   EXPECT_NE(unusable.err.find("the ICU module could not be loaded: " + beside),
             std::string::npos)
@@ -226,12 +234,11 @@ TEST_F(IcuModuleTest, ASetUserIdRunLooksOnlyAtTheInstalledPath) {
   const std::string copy = copy_of_vandrel();
   ASSERT_EQ(chmod(copy.c_str(), 04755), 0);
   dir_.write_file("bin/libvandrel-icu.so", "not a shared object\n");
-  RunOptions options =
+  const RunOptions options =
       with_module(dir_.write_file("named.so", "not a shared object\n"));
-  options.binary = copy.c_str();
-  options.launcher = {"setpriv", "--reuid=nobody", "--regid=nogroup",
-                      "--clear-groups", "--"};
-  const RunResult result = print(kFullwidthLoopback + port(), options);
+  const RunResult result = print(
+      kFullwidthLoopback + port(), options, copy.c_str(),
+      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
   if (result.status == 0) GTEST_SKIP() << "an installed module answers here";
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.err.starts_with(kHostNeedsIcu +

@@ -330,7 +330,7 @@ TEST_F(LoadTest, ProgressLineOnlyOnATerminalAndErasedAfterwards) {
   printer_.set_default_reply(slow);
 
   RunOptions terminal;
-  terminal.stderr_terminal = true;
+  terminal.terminal = Terminal{};
   terminal.env = {{"TERM", "xterm"}};
   const RunResult on_terminal = load({file}, terminal);
   EXPECT_EQ(on_terminal.status, 0);

@@ -87,7 +87,11 @@ TEST_F(LocalIoTest, ConfigurationFromAPipe) {
     close(fd);
   });
   result = run_vandrel({"-p", fifo, "print", kFileId});
+  // A reader of our own releases the writer from its open, should vandrel
+  // never have opened the FIFO (it did not start, say).
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   writer.join();
+  if (reader >= 0) close(reader);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "started\n");
   EXPECT_EQ(printer_.requests().size(), 3u);

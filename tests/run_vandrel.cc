@@ -1,23 +1,14 @@
-// run_vandrel: posix_spawn with three pipes (or another standard output),
-// polled until the child has closed both of its output pipes or the time-out
-// has passed.
+// run_vandrel: the child's outputs set up as the options say (pipes, files, a
+// pseudo-terminal), the child started under peak_rss, read until it has
+// closed them, and waited for, within the time-out.
 #include "run_vandrel.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <stdexcept>
+
+#include "child_process.h"
 
 extern char** environ;
 
@@ -48,227 +39,150 @@ std::vector<std::string> child_environment(const RunOptions& options) {
   return env;
 }
 
-// The words of VANDREL_TEST_WRAPPER, split at blanks; empty when it is unset.
-std::vector<std::string> wrapper_words() {
-  std::vector<std::string> words;
-  const char* wrapper = std::getenv("VANDREL_TEST_WRAPPER");
-  if (wrapper == nullptr) return words;
-  std::string word;
-  for (const char* c = wrapper;; ++c) {
-    if (*c == '\0' || *c == ' ' || *c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-      if (*c == '\0') break;
-    } else {
-      word.push_back(*c);
-    }
+// The child's standard output and error: the descriptors it gets, which the
+// test closes once it has them, and those that the test reads.
+struct Outputs {
+  ChildDescriptors child;
+  std::vector<Fd> child_ends;
+  std::vector<Output> read;
+};
+
+// Standard error: a pipe, or the terminal of RunOptions::terminal.
+void set_up_stderr(const RunOptions& options, RunResult& result,
+                   Outputs& outputs) {
+  Fd read_end;
+  if (options.terminal) {
+    PseudoTerminal terminal = open_terminal(options.terminal->columns);
+    read_end = std::move(terminal.master);
+    outputs.child_ends.push_back(std::move(terminal.child));
+  } else {
+    Pipe pipe = make_pipe();
+    read_end = std::move(pipe.read_end);
+    outputs.child_ends.push_back(std::move(pipe.write_end));
   }
-  return words;
+  outputs.child.err = outputs.child_ends.back().get();
+  outputs.read.push_back(Output{std::move(read_end), &result.err});
 }
 
-// Opens a pseudo-terminal of `columns` columns: fds[0] its master side, fds[1]
-// the child's terminal, with no output processing, so that a line feed
-// arrives as it was written.
-void open_terminal(int fds[2], unsigned short columns) {
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  if (openpty(&fds[0], &fds[1], nullptr, nullptr, &size) != 0) {
-    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-  }
-  termios modes{};
-  tcgetattr(fds[1], &modes);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tcsetattr(fds[1], TCSANOW, &modes);
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-}
-
-// Spawns `program` (looked up in PATH when it has no slash) with `argv` and
-// collects what it writes until it ends or `timeout` passes.
-RunResult spawn_and_wait(const std::string& program,
-                         const std::vector<std::string>& argv_strings,
-                         const RunOptions& options,
-                         std::chrono::milliseconds timeout) {
-  int in_pipe[2], err_pipe[2], rss_pipe[2];
-  int out_pipe[2] = {-1, -1};
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(rss_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-  const bool captured = options.stdout_target == StdoutTarget::kCaptured ||
-                        options.stdout_target == StdoutTarget::kTerminal;
-  if (options.stdout_target == StdoutTarget::kTerminal) {
-    open_terminal(out_pipe, options.terminal_columns);
-  } else if ((captured || options.stdout_target == StdoutTarget::kReaderGone) &&
-             pipe2(out_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-  if (options.stdout_target == StdoutTarget::kReaderGone) {
-    close(out_pipe[0]);
-    out_pipe[0] = -1;
-  }
-  if (options.stderr_terminal) {
-    open_terminal(err_pipe, options.terminal_columns);
-  } else if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+// Standard output, as RunOptions::stdout_target says.
+void set_up_stdout(const RunOptions& options, RunResult& result,
+                   Outputs& outputs) {
   switch (options.stdout_target) {
     case StdoutTarget::kCaptured:
-    case StdoutTarget::kReaderGone:
-    case StdoutTarget::kTerminal:
-      posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    case StdoutTarget::kReaderGone: {
+      Pipe pipe = make_pipe();
+      if (options.stdout_target == StdoutTarget::kCaptured)
+        outputs.read.push_back(Output{std::move(pipe.read_end), &result.out});
+      outputs.child_ends.push_back(std::move(pipe.write_end));
+      outputs.child.out = outputs.child_ends.back().get();
       break;
+    }
     case StdoutTarget::kClosed:
-      posix_spawn_file_actions_addclose(&actions, 1);
       break;
     case StdoutTarget::kFull:
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      outputs.child.out_path = "/dev/full";
       break;
-    case StdoutTarget::kStderrTerminal:
-      posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 1);
+    case StdoutTarget::kTerminal:
+      if (options.terminal) {
+        outputs.child.out = outputs.child.err;
+      } else {
+        PseudoTerminal terminal = open_terminal(Terminal{}.columns);
+        outputs.read.push_back(Output{std::move(terminal.master), &result.out});
+        outputs.child_ends.push_back(std::move(terminal.child));
+        outputs.child.out = outputs.child_ends.back().get();
+      }
       break;
   }
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_adddup2(&actions, rss_pipe[1], 3);
-  // The child starts with the default SIGPIPE, SIGINT and SIGTERM and no
-  // blocked signals, as from an interactive shell, whatever the test process
-  // did with them (a script that starts it in the background ignores SIGINT).
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  // A process group of its own, so that a time-out ends the program too.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
-                                            POSIX_SPAWN_SETSIGDEF |
-                                            POSIX_SPAWN_SETPGROUP);
+}
+
+// Writes `bytes` whole into the child's standard input and closes it; the
+// tests feed small inputs only.
+void feed(Fd input, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        write(input.get(), bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Sends `signal` to the child's process group once its standard error holds
+// the signal's text; after SIGTSTP, waits for the child to stop, notes what it
+// had written by then, and lets it go on.
+class SignalWatch {
+ public:
+  SignalWatch(const SignalWhen* signal, pid_t pid, RunResult& result,
+              std::vector<Output>& outputs)
+      : signal_(signal), pid_(pid), result_(result), outputs_(outputs) {}
+
+  // Called after each wait for output; returns how long the next may be.
+  std::chrono::milliseconds operator()() {
+    if (signal_ != nullptr && !sent_ &&
+        result_.err.find(signal_->text) != std::string::npos) {
+      kill(-pid_, signal_->signal_number);
+      sent_ = true;
+      awaiting_stop_ = signal_->signal_number == SIGTSTP;
+    }
+    if (!awaiting_stop_) return std::chrono::hours(1);
+    int stop_signal = 0;
+    // A stopped child writes nothing: look at it every few milliseconds.
+    if (!has_stopped(pid_, stop_signal)) return std::chrono::milliseconds(10);
+    read_what_is_there(outputs_);
+    result_.stop_signal = stop_signal;
+    result_.err_when_stopped = result_.err.size();
+    kill(-pid_, SIGCONT);
+    awaiting_stop_ = false;
+    return std::chrono::hours(1);
+  }
+
+ private:
+  const SignalWhen* signal_;
+  pid_t pid_;
+  RunResult& result_;
+  std::vector<Output>& outputs_;
+  bool sent_ = false;
+  bool awaiting_stop_ = false;
+};
+
+RunResult run(const Command& command, const RunOptions& options,
+              const SignalWhen* signal) {
+  RunResult result;
+  result.wrapped = command.wrapped;
+  Outputs outputs;
+  set_up_stderr(options, result, outputs);
+  set_up_stdout(options, result, outputs);
+  Pipe input = make_pipe();
+  Pipe report = make_pipe();
+  outputs.child.in = input.read_end.get();
+  outputs.child.report = report.write_end.get();
 
   // The program runs under peak_rss, which reports its memory on
-  // descriptor 3.
-  std::vector<std::string> argv_copy = {VANDREL_PEAK_RSS, program};
-  argv_copy.insert(argv_copy.end(), argv_strings.begin(), argv_strings.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_copy) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = child_environment(options);
-  std::vector<char*> envp;
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  // descriptor 3: the test process cannot measure its child's own.
+  std::vector<std::string> measured = {VANDREL_PEAK_RSS, command.file};
+  measured.insert(measured.end(), command.argv.begin(), command.argv.end());
+  const pid_t pid =
+      spawn_child(built_program(VANDREL_PEAK_RSS, std::move(measured)),
+                  outputs.child, child_environment(options));
+  outputs.child_ends.clear();
+  input.read_end.reset();
+  report.write_end.reset();
+  feed(std::move(input.write_end), options.stdin_bytes.value_or(""));
 
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, VANDREL_PEAK_RSS, &actions, &attributes,
-                                  argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(in_pipe[0]);
-  if (out_pipe[1] >= 0) close(out_pipe[1]);
-  close(err_pipe[1]);
-  close(rss_pipe[1]);
-  if (spawned != 0) {
-    close(rss_pipe[0]);
-    close(in_pipe[1]);
-    if (out_pipe[0] >= 0) close(out_pipe[0]);
-    close(err_pipe[0]);
-    throw std::runtime_error(std::string("spawn: ") + std::strerror(spawned));
-  }
-
-  // Standard input is written whole up front; the tests feed small inputs only.
-  if (options.stdin_bytes) {
-    const std::string& bytes = *options.stdin_bytes;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          write(in_pipe[1], bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  close(in_pipe[1]);
-
-  RunResult result;
   const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + timeout;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_pipes = captured ? 2 : 1;
-  // Reads once from each descriptor that poll found ready.
-  const auto read_ready = [&] {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-        continue;
-      char buffer[65536];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        // A terminal's master side reads EIO, not end of file, once the child
-        // is gone.
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  };
-  bool signalled = false;
-  bool awaiting_stop = false;
-  while (open_pipes > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timed_out = true;
-      kill(-pid, SIGKILL);
-      break;
-    }
-    // A stopped child writes nothing: look at it every few milliseconds.
-    const auto wait =
-        awaiting_stop ? std::min(left, std::chrono::milliseconds(10)) : left;
-    const int ready = poll(fds, 2, static_cast<int>(wait.count()));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0) read_ready();
-    if (options.signal_when && !signalled &&
-        result.err.find(options.signal_when->text) != std::string::npos) {
-      kill(-pid, options.signal_when->signal_number);
-      signalled = true;
-      awaiting_stop = options.signal_when->signal_number == SIGTSTP;
-    }
-    siginfo_t stop{};
-    if (awaiting_stop &&
-        waitid(P_PID, static_cast<id_t>(pid), &stop,
-               WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
-        stop.si_pid == pid) {
-      // All that it wrote before it stopped.
-      while (open_pipes > 0 && poll(fds, 2, 0) > 0) read_ready();
-      result.stop_signal = stop.si_status;
-      result.err_when_stopped = result.err.size();
-      kill(-pid, SIGCONT);
-      awaiting_stop = false;
-    }
-  }
-  for (auto& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
+  const auto deadline =
+      start + (command.wrapped ? options.timeout * kWrappedTimeoutFactor
+                               : options.timeout);
+  result.timed_out = !read_outputs(
+      outputs.read, deadline, SignalWatch(signal, pid, result, outputs.read));
+  outputs.read.clear();
+  result.status = wait_for_child(
+      pid, result.timed_out ? std::chrono::steady_clock::now() : deadline);
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  char report[32] = {};
-  if (read(rss_pipe[0], report, sizeof report - 1) > 0)
-    result.peak_rss_kib = std::strtol(report, nullptr, 10);
-  close(rss_pipe[0]);
-  if (WIFEXITED(wait_status)) {
-    result.status = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    result.status = 128 + WTERMSIG(wait_status);
-  }
+  char text[32] = {};
+  if (read(report.read_end.get(), text, sizeof text - 1) > 0)
+    result.peak_rss_kib = std::strtol(text, nullptr, 10);
   return result;
 }
 
@@ -278,30 +192,21 @@ const char* vandrel_binary() { return VANDREL_BINARY; }
 
 RunResult run_vandrel(const std::vector<std::string>& args,
                       const RunOptions& options) {
-  const char* binary =
-      options.binary != nullptr ? options.binary : vandrel_binary();
-  // The wrapper is for vandrel alone.
-  const std::vector<std::string> wrapper =
-      options.binary == nullptr ? wrapper_words() : std::vector<std::string>{};
-  const bool wrapped = !wrapper.empty();
-  const bool launched = wrapped || !options.launcher.empty();
-  std::vector<std::string> argv = options.launcher;
-  argv.insert(argv.end(), wrapper.begin(), wrapper.end());
-  argv.push_back(launched ? binary : options.argv0);
-  argv.insert(argv.end(), args.begin(), args.end());
-  const std::string program = launched ? argv[0] : binary;
-  RunResult result = spawn_and_wait(
-      program, argv, options,
-      wrapped ? options.timeout * kWrappedTimeoutFactor : options.timeout);
-  result.wrapped = wrapped;
-  return result;
+  return run(vandrel_command(args), options, nullptr);
+}
+
+RunResult run_vandrel(const std::vector<std::string>& args,
+                      const RunOptions& options, const SignalWhen& signal) {
+  return run(vandrel_command(args), options, &signal);
+}
+
+RunResult run_command(const Command& command, const RunOptions& options) {
+  return run(command, options, nullptr);
 }
 
 RunResult run_program(const std::vector<std::string>& argv,
                       const RunOptions& options) {
-  std::vector<std::string> launched = options.launcher;
-  launched.insert(launched.end(), argv.begin(), argv.end());
-  return spawn_and_wait(launched.at(0), launched, options, options.timeout);
+  return run(system_program(argv), options, nullptr);
 }
 
 }  // namespace vandrel::testing

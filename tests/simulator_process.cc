@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "program_command.h"
+
 extern char** environ;
 
 namespace vandrel::testing {
@@ -56,12 +58,11 @@ SimulatorProcess::SimulatorProcess(
 
   if (std::find(args.begin(), args.end(), "--lifetime") == args.end())
     args.insert(args.end(), {"--lifetime", "120"});
-  args.insert(args.begin(), run_under.empty()
-                                ? std::string("vandrel-printer-sim")
-                                : std::string(simulator_binary()));
-  args.insert(args.begin(), run_under.begin(), run_under.end());
+  args.insert(args.begin(), "vandrel-printer-sim");
+  Command command = built_program(simulator_binary(), std::move(args));
+  if (!run_under.empty()) command = launched_by(run_under, command);
   std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
+  for (auto& arg : command.argv) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_strings;
   for (char** entry = environ; *entry != nullptr; ++entry)
@@ -72,11 +73,8 @@ SimulatorProcess::SimulatorProcess(
   for (auto& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const int spawned = run_under.empty()
-                          ? posix_spawn(&pid_, simulator_binary(), &actions,
-                                        nullptr, argv.data(), envp.data())
-                          : posix_spawnp(&pid_, argv.front(), &actions, nullptr,
-                                         argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid_, command.file.c_str(), &actions,
+                                   nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);

@@ -353,12 +353,12 @@ TEST(Simulator, TakesTheNextUploadAfterAnInterruptedVandrel) {
   const std::string part =
       dir.write_file("part.bgcode", std::string(std::size_t{64} << 20, 'G'));
   RunOptions options;
-  options.stderr_terminal = true;
+  options.terminal = Terminal{};
   options.env = {{"TERM", "xterm"}};
-  // The progress line's percentage: the upload has begun.
-  options.signal_when = SignalWhen{"%", SIGINT};
   ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
-  const RunResult load = run_vandrel({"-p", config, "load", part}, options);
+  // The progress line's percentage: the upload has begun.
+  const RunResult load =
+      run_vandrel({"-p", config, "load", part}, options, {"%", SIGINT});
   ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
   EXPECT_EQ(load.status, 130) << load.err;
   for (int i = 0; i < 1000 && sim.standard_error().find(".bgcode 400\n") ==
@@ -553,14 +553,12 @@ TEST(Simulator, ReportsTheAddressAndPortItCannotListenOn) {
   };
   std::vector<Case> cases = {{"127.0.0.1", "127.0.0.1"}};
   if (unused_port("::1") != 0) cases.push_back({"::1", "[::1]"});
-  RunOptions options;
-  options.binary = simulator_binary();
-  options.argv0 = "vandrel-printer-sim";
   for (const auto& c : cases) {
     SimulatorProcess sim({"--api-key", "key", "--host", c.host});
     const std::string port = std::to_string(sim.port());
-    const RunResult taken = run_vandrel(
-        {"--api-key", "key", "--host", c.host, "--port", port}, options);
+    const RunResult taken = run_command(built_program(
+        simulator_binary(), {"vandrel-printer-sim", "--api-key", "key",
+                             "--host", c.host, "--port", port}));
     EXPECT_EQ(taken.status, 1);
     EXPECT_EQ(taken.out, "");
     EXPECT_EQ(taken.err, "vandrel-printer-sim: cannot listen on " + c.shown +
@@ -570,16 +568,18 @@ TEST(Simulator, ReportsTheAddressAndPortItCannotListenOn) {
 }
 
 TEST(Simulator, HasItsOwnHelpAndUsageErrors) {
-  RunOptions options;
-  options.binary = simulator_binary();
-  options.argv0 = "vandrel-printer-sim";
-  const RunResult help = run_vandrel({"--help"}, options);
+  const auto simulator = [](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"vandrel-printer-sim"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(built_program(simulator_binary(), argv));
+  };
+  const RunResult help = simulator({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(
       help.out.starts_with("Simulates a network 3D printer of model prusa-mk4"))
       << help.out;
   EXPECT_EQ(help.err, "");
-  const RunResult no_key = run_vandrel({}, options);
+  const RunResult no_key = simulator({});
   EXPECT_EQ(no_key.status, 2);
   EXPECT_EQ(no_key.out, "");
   EXPECT_TRUE(no_key.err.starts_with(

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -123,8 +124,7 @@ std::string without_timings(std::string text) {
 RunOptions on_terminal(unsigned short columns = 80,
                        const char* term = "xterm") {
   RunOptions options;
-  options.stderr_terminal = true;
-  options.terminal_columns = columns;
+  options.terminal = Terminal{columns};
   if (term != nullptr) {
     options.env = {{"TERM", term}};
   } else {
@@ -247,7 +247,7 @@ TEST_F(TerminalHints, TheNamePrintedAbove) {
   printer_.on("PUT", "*", Reply::text(500, "500: busy"));
   const std::string config = dir_.write_config("key-123", printer_.address());
   RunOptions options = on_terminal(1000);
-  options.stdout_target = StdoutTarget::kStderrTerminal;
+  options.stdout_target = StdoutTarget::kTerminal;
   const RunResult result = run_vandrel(
       {"-p", config, "load", dir_.write_file("part.bgcode", "G28\n")}, options);
   EXPECT_EQ(result.status, 0);
@@ -765,9 +765,8 @@ TEST_F(TerminalWaitLine, ConnectingAndErasedBySignals) {
   // Ctrl-C, a kill, the terminal's window closed, Ctrl-\.
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     RunOptions options = on_terminal();
-    options.signal_when = SignalWhen{"\x1b[K", signal_number};
-    const RunResult result =
-        run_vandrel({"-p", config, "print", kFileId}, options);
+    const RunResult result = run_vandrel({"-p", config, "print", kFileId},
+                                         options, {"\x1b[K", signal_number});
     EXPECT_EQ(result.status, 128 + signal_number) << signal_number;
     const std::vector<std::string> lines = drawn_lines(result.err);
     EXPECT_FALSE(lines.empty()) << signal_number;
@@ -827,13 +826,16 @@ TEST_F(TerminalWaitLine, LooksUpANameAndTellsANameServerThatDidNotAnswer) {
 
 class TerminalProgressLine : public TerminalRun {
  protected:
-  // Runs `load` of `size` bytes to `printer` on a terminal of `columns`.
+  // Runs `load` of `size` bytes to `printer`, sent `signal` if given.
   RunResult load(const SlowLinkPrinter& printer, std::size_t size,
-                 RunOptions options) {
+                 const RunOptions& options,
+                 const std::optional<SignalWhen>& signal = std::nullopt) {
     const std::string config = dir_.write_config("key-123", printer.address());
     const std::string file =
         dir_.write_file("part.bgcode", "GCDE" + std::string(size - 4, 'G'));
-    return run_vandrel({"-p", config, "load", file}, options);
+    const std::vector<std::string> args = {"-p", config, "load", file};
+    return signal ? run_vandrel(args, options, *signal)
+                  : run_vandrel(args, options);
   }
 };
 
@@ -844,9 +846,8 @@ TEST_F(TerminalProgressLine,
     SlowLinkOptions link;
     link.bytes_per_second = 64 * 1024;
     const SlowLinkPrinter printer(link);
-    RunOptions options = on_terminal(columns);
-    options.signal_when = SignalWhen{"; too slow", SIGINT};
-    const RunResult result = load(printer, 6 << 20, options);
+    const RunResult result = load(printer, 6 << 20, on_terminal(columns),
+                                  SignalWhen{"; too slow", SIGINT});
     EXPECT_EQ(result.status, 130) << result.err;
     // Not before the rate has a window of five seconds to go by.
     EXPECT_GE(result.elapsed, seconds(5)) << result.err;
@@ -913,9 +914,8 @@ TEST_F(TerminalProgressLine, ErasedWhileStoppedAndDrawnAgainOnContinue) {
   SlowLinkOptions link;
   link.bytes_per_second = 128 * 1024;
   const SlowLinkPrinter printer(link);
-  RunOptions options = on_terminal();
-  options.signal_when = SignalWhen{"Uploading ", SIGTSTP};
-  const RunResult result = load(printer, 384 * 1024, options);
+  const RunResult result = load(printer, 384 * 1024, on_terminal(),
+                                SignalWhen{"Uploading ", SIGTSTP});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(result.out.starts_with("stored\nLoaded as UUID:\n"))
       << result.out;
