@@ -139,19 +139,23 @@ class TerminalRun : public ::testing::Test {
   FakePrinter printer_;
 };
 
-// One run that ends in a hint: the same run with standard error a pipe and a
-// terminal.
+// One run that ends in hints: the same run with standard error a pipe and a
+// terminal. The words of every hint are checked where the hint is made
+// (src/hints/); here, that the hints reach a terminal, a line each and in
+// order, each with the run's own values (`marks`, a part of each line), and
+// that nothing of them reaches a pipe.
 struct HintCase {
   const char* what;
   std::string ip_addr;
   std::vector<std::string> args;  // after `-p CONFIG`
-  std::vector<std::string> hints;
+  std::vector<std::string> marks;
   bool no_network = false;  // run as on a machine without a network
   // Default: a configuration of "key-123" and `ip_addr`.
   std::string config{};
   bool no_names = false;  // run as on a machine whose resolver knows no names
   // More variables for both runs, such as a proxy or a preloaded resolver.
   std::vector<std::pair<std::string, std::string>> env{};
+  StdoutTarget stdout_target = StdoutTarget::kCaptured;
 };
 
 class TerminalHints : public TerminalRun {
@@ -171,23 +175,35 @@ class TerminalHints : public TerminalRun {
     }
     pipe.env.insert(pipe.env.end(), c.env.begin(), c.env.end());
     terminal.env.insert(terminal.env.end(), pipe.env.begin(), pipe.env.end());
+    pipe.stdout_target = terminal.stdout_target = c.stdout_target;
     const RunResult on_pipe = run_vandrel(args, pipe);
     const RunResult on_tty = run_vandrel(args, terminal);
-    // Scripts see the error line alone, if any.
+    // Scripts see the error line alone, if any, and no hint.
     EXPECT_TRUE(on_pipe.err.empty() ||
                 (on_pipe.err.starts_with("Error: ") &&
-                 on_pipe.err.find('\n') == on_pipe.err.size() - 1))
+                 on_pipe.err.find('\n') == on_pipe.err.size() - 1) ||
+                c.stdout_target != StdoutTarget::kCaptured)
         << c.what << ": " << on_pipe.err;
-    std::string hints;
-    for (const std::string& hint : c.hints) hints += hint + "\n";
-    EXPECT_EQ(without_uuids(without_timings(on_tty.err)),
-              without_uuids(without_timings(on_pipe.err) + hints))
-        << c.what;
+    EXPECT_EQ(on_pipe.err.find("hint:"), std::string::npos) << c.what;
+    // The terminal sees the same, then one line for each hint.
+    const std::string tty = without_uuids(without_timings(on_tty.err));
+    const std::string piped = without_uuids(without_timings(on_pipe.err));
+    ASSERT_TRUE(tty.starts_with(piped)) << c.what << ": " << tty;
+    std::vector<std::string> lines;
+    for (std::size_t at = piped.size(); at < tty.size();) {
+      const std::size_t end = tty.find('\n', at);
+      lines.push_back(tty.substr(at, end - at));
+      at = end == std::string::npos ? tty.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), c.marks.size()) << c.what << ": " << tty;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with("hint: ")) << c.what << ": " << lines[i];
+      EXPECT_NE(lines[i].find(without_uuids(c.marks[i])), std::string::npos)
+          << c.what << ": " << lines[i] << "\nwithout: " << c.marks[i];
+    }
     EXPECT_EQ(on_tty.status, on_pipe.status) << c.what;
     // Standard output does not change, but for the upload's new name.
-    if (c.args.at(0) != "load") {
-      EXPECT_EQ(on_tty.out, on_pipe.out) << c.what;
-    }
+    EXPECT_EQ(without_uuids(on_tty.out), without_uuids(on_pipe.out)) << c.what;
     for (const RunResult* result : {&on_pipe, &on_tty}) {
       EXPECT_EQ(result->err.find("key-123"), std::string::npos) << c.what;
       EXPECT_EQ(result->err.find("s3cr3t"), std::string::npos) << c.what;
@@ -195,51 +211,88 @@ class TerminalHints : public TerminalRun {
   }
 };
 
-TEST_F(TerminalHints, TheKeyRefused) {
+TEST_F(TerminalHints, AfterTheKeyWasRefused) {
   printer_.set_default_reply(Reply::text(401, "401: Unauthorized"));
   const std::string config = dir_.write_config("key-123", printer_.address());
-  const std::string file = dir_.write_file("part.bgcode", "G28\n");
+  const std::string file = dir_.write_file("part.bgcode", "GCDE");
   const std::string refused =
-      "hint: the printer refused the API key (401 "
-      "Unauthorized): check api_key in " +
+      "refused the API key (401 Unauthorized): check "
+      "api_key in " +
       config;
   check({"info", printer_.address(), {"info"}, {refused}});
   check({"load",
          printer_.address(),
          {"load", file, "--print-immediately"},
          {refused,
-          "hint: the printer did not store the file (401 Unauthorized): the "
-          "name written to standard output is not on the printer"}});
+          "did not store the file (401 Unauthorized): the name "
+          "written to standard output"}});
   check({"print",
          printer_.address(),
          {"print", kFileId},
-         {refused,
-          "hint: the printer did not start the print (401 "
-          "Unauthorized)"}});
+         {refused, "did not start the print (401 Unauthorized)"}});
+  // A Digest challenge, which the key cannot answer.
+  Reply digest = Reply::text(401, "Unauthorized");
+  digest.headers = {"WWW-Authenticate: Digest realm=\"Printer API\", nonce=x"};
+  printer_.on("GET", "/api/printer", digest);
+  check({"a Digest challenge",
+         printer_.address(),
+         {"info"},
+         {"asks for HTTP Digest authentication (401 Unauthorized)"}});
 }
 
-TEST_F(TerminalHints, WhatThePrinterAnswered) {
-  const std::string file = dir_.write_file("part.bgcode", "G28\n");
-  printer_.on("PUT", "*", Reply::text(409, "409: Conflict"));
-  printer_.on("POST", "*", Reply::text(409, "409: Conflict"));
-  printer_.on("GET", "/api/printer", Reply::text(404, "404: Not Found"));
+// The replies that the printer's API documents, from a printer that answers
+// as it does.
+TEST_F(TerminalHints, AfterWhatThePrinterAnswered) {
+  const std::string file = dir_.write_file("part.bgcode", "GCDE");
+  printer_.on("PUT", "*",
+              Reply::text(409, "File already exists", "text/plain"));
+  printer_.on("POST", "*", Reply::text(409, "Printer is busy", "text/plain"));
+  printer_.on("GET", "/api/printer", Reply::text(404, "Not found"));
   check({"info at 404",
          printer_.address(),
          {"info"},
-         {"hint: the printer answered 404 Not Found to /api/printer, not a "
-          "status report",
-          "hint: a 404 means that what answers at ip_addr does not serve the "
-          "printer's API there: check that ip_addr is the printer's address, "
-          "with no path"}});
-  // Under a new name each time, a 409 is a conflict with something else.
-  check({"upload refused",
+         {"answered 404 Not Found to /api/printer",
+          "does not serve the printer's API there"}});
+  check({"an upload refused",
          printer_.address(),
          {"load", file},
-         {"hint: the printer did not store the file (409 Conflict): the name "
-          "written to standard output is not on the printer",
-          "hint: each upload goes under a new name, so this 409 is not about "
-          "the name: the printer may still be finishing an earlier upload "
-          "(one cut short, say); try again in a few seconds"}});
+         {"did not store the file (409 Conflict)",
+          "this 409 is not about the name"}});
+  check({"a print refused while one runs",
+         printer_.address(),
+         {"print", kFileId},
+         {"did not start the print (409 Conflict): a print job is already "
+          "running"}});
+  printer_.on("PUT", "*", Reply::text(404, "Storage not found", "text/plain"));
+  check({"no USB drive",
+         printer_.address(),
+         {"load", file},
+         {"did not store the file (404 Not Found)", "no USB storage"}});
+  // A status report of another shape, and a firmware without the storage API.
+  printer_.on(
+      "GET", "/api/printer",
+      Reply::text(200, R"({"telemetry":{"temp_bed":60,"temp_nozzle":215},)"
+                       R"("state":{"text":"Idle"}})"));
+  check({"a report of another shape",
+         printer_.address(),
+         {"info"},
+         {"telemetry.temp_bed where vandrel reads temp-bed"}});
+  printer_.on("GET", "/api/printer",
+              Reply::text(200, std::string(kIdleStatus)));
+  printer_.on("GET", "/api/v1/storage", Reply::text(404, "Not found"));
+  check({"no storage API",
+         printer_.address(),
+         {"info"},
+         {"answers its status, but not the storage API (404 Not Found to "
+          "/api/v1/storage)"}});
+  printer_.on(
+      "GET", "/api/v1/storage",
+      Reply::text(200, R"({"storage_list":[{"path":"/usb/","name":"usb",)"
+                       R"("available":false}]})"));
+  check({"a storage that cannot take a file",
+         printer_.address(),
+         {"info"},
+         {"storage usb (/usb/) is not available"}});
 }
 
 // Standard output on the terminal of the hints: the name stands above them.
@@ -249,7 +302,7 @@ TEST_F(TerminalHints, TheNamePrintedAbove) {
   RunOptions options = on_terminal(1000);
   options.stdout_target = StdoutTarget::kTerminal;
   const RunResult result = run_vandrel(
-      {"-p", config, "load", dir_.write_file("part.bgcode", "G28\n")}, options);
+      {"-p", config, "load", dir_.write_file("part.bgcode", "GCDE")}, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.err.find("500: busy\nLoaded as UUID:\n"), std::string::npos)
       << result.err;
@@ -259,8 +312,6 @@ TEST_F(TerminalHints, TheNamePrintedAbove) {
       << result.err;
 }
 
-// A hint longer than the terminal's row breaks between words, the path
-// whole, and the rows after the first are indented.
 TEST_F(TerminalHints, WrappedToTheTerminalsWidth) {
   printer_.set_default_reply(Reply::text(401, "401: Unauthorized"));
   const std::string config = dir_.write_config("key-123", printer_.address());
@@ -277,156 +328,245 @@ TEST_F(TerminalHints, WrappedToTheTerminalsWidth) {
   EXPECT_EQ(piped.err.find("hint:"), std::string::npos) << piped.err;
 }
 
-TEST_F(TerminalHints, StoredButNotPrinted) {
+TEST_F(TerminalHints, AfterAFileStoredButNotPrinted) {
   const std::string file = dir_.write_file("part.bgcode", "GCDE G28\n");
-  printer_.on("PUT", "*", Reply::text(201, "stored"));
-  printer_.on("POST", "*", Reply::text(409, "409: Conflict"));
+  printer_.on("PUT", "*", Reply::text(201, ""));
+  printer_.on("POST", "*", Reply::text(409, "Printer is busy"));
   check({"print refused after the upload",
          printer_.address(),
          {"load", file, "--print-immediately"},
-         {"hint: the file is stored, but the printer did not start printing "
-          "it (409 Conflict): a print job is already running; start this one "
-          "when it has ended"}});
-  printer_.on("POST", "*", Reply::text(404, "404: Not Found"));
-  check({"print of a file that is not there",
-         printer_.address(),
-         {"print", kFileId},
-         {"hint: the printer did not start the print (404 Not Found)"}});
+         {"the file is stored, but the printer did not start printing it (409 "
+          "Conflict)"}});
 }
 
-TEST_F(TerminalHints, WhereTheConnectionFailed) {
+TEST_F(TerminalHints, AfterTheConnectionFailed) {
   const std::string nobody = "127.0.0.1:" + std::to_string(unused_port());
   const std::string config = dir_.write_config("key-123", nobody);
   check({"refused",
          nobody,
          {"info"},
-         {"hint: nothing listens at " + nobody + ": check ip_addr in " +
-          config + ", and that the printer is on"}});
+         {"nothing listens at " + nobody + ": check ip_addr in " + config}});
   check({"not resolved",
          "printer.invalid:8080",
          {"print", kFileId},
-         {"hint: the name printer.invalid does not resolve: check ip_addr in " +
-          config + ", or give the printer's IP address"},
-         true});
-  check({"no route",
-         "127.0.0.1:9",
-         {"info"},
-         {"hint: no route to 127.0.0.1: this machine has no network path to "
-          "it; check ip_addr in " +
+         {"the name printer.invalid does not resolve: check ip_addr in " +
           config},
          true});
+  check({"no route", "127.0.0.1:9", {"info"}, {"no route to 127.0.0.1"}, true});
+  HintCase local{"a .local name",
+                 "printer.local:80",
+                 {"info"},
+                 {"printer.local does not resolve: names ending in .local are "
+                  "answered by multicast DNS"}};
+  local.no_names = true;
+  check(local);
+  HintCase failing{"a name server that answers with a failure",
+                   "printer.test:80",
+                   {"info"},
+                   {"the name server failed to look up printer.test"}};
+  failing.env = {{"LD_PRELOAD", VANDREL_FAILING_NAME_SERVER},
+                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  check(failing);
 }
 
-TEST_F(TerminalHints, WhatIpAddrTakes) {
-  printer_.on("GET", "//api/printer", Reply::text(404, "404: Not Found"));
-  // curl looks up the host "http" then, which no name server is asked for.
-  check({"a scheme",
-         "http://" + printer_.address(),
+// Through a proxy the failure or the error page may be the proxy's: the
+// hint names it, masked, and how to reach the printer without it.
+TEST_F(TerminalHints, AfterAProxyOnTheWay) {
+  const std::string printer = "127.0.0.1:" + std::to_string(unused_port());
+  const std::string nowhere = "127.0.0.1:" + std::to_string(unused_port());
+  HintCase silent{
+      "a proxy that does not listen",
+      printer,
+      {"info"},
+      {"the proxy http://bob:***@" + nowhere + " that http_proxy names"}};
+  silent.env = {{"http_proxy", "http://bob:s3cr3t@" + nowhere}};
+  check(silent);
+  FakePrinter proxy;
+  Reply unable = Reply::text(500, "no route to the host");
+  unable.reason = "Unable to connect";
+  proxy.set_default_reply(unable);
+  HintCase error_page{
+      "a proxy's error page",
+      printer,
+      {"info"},
+      {"the proxy http://bob:***@" + proxy.address() + " that http_proxy names",
+       "the proxy, or the printer behind it, answered 500 "
+       "Unable to connect"}};
+  error_page.env = {{"http_proxy", "http://bob:s3cr3t@" + proxy.address()}};
+  check(error_page);
+  EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
+TEST_F(TerminalHints, AfterARedirect) {
+  const std::string nobody = "127.0.0.1:" + std::to_string(unused_port());
+  printer_.on("GET", "/api/printer",
+              Reply::redirect(307, "http://" + nobody + "/api/printer"));
+  check({"to a closed port",
+         printer_.address(),
          {"info"},
-         {"hint: ip_addr takes no scheme (vandrel adds http://): write ip_addr "
-          "= \"" +
-          printer_.address() + "\""},
-         true});
+         {"redirected /api/printer to http://" + nobody +
+          "/api/printer, and nothing listens at " + nobody}});
+  const std::string path(kPath);
+  const std::string unknown = "http://printer.invalid:8080" + path;
+  printer_.on("POST", path, Reply::redirect(308, unknown));
+  HintCase not_resolved{"to a name that does not resolve",
+                        printer_.address(),
+                        {"print", kFileId},
+                        {"redirected " + path + " to " + unknown +
+                         ", and the name printer.invalid does not resolve"}};
+  not_resolved.no_names = true;
+  check(not_resolved);
+  // The key is not sent to another origin, so its 401 is not about the key.
+  FakePrinter elsewhere;
+  elsewhere.set_default_reply(Reply::text(401, "401: Unauthorized"));
+  printer_.on("GET", "/api/printer",
+              Reply::redirect(302, elsewhere.url("/api/printer")));
+  check({"to a 401 elsewhere",
+         printer_.address(),
+         {"info"},
+         {"redirected /api/printer to " + elsewhere.url("/api/printer") +
+          ", which refused it (401 Unauthorized)"}});
+  const std::vector<ReceivedRequest> there = elsewhere.requests();
+  EXPECT_EQ(there.size(), 2u);
+  for (const ReceivedRequest& request : there)
+    EXPECT_FALSE(request.header("X-Api-Key")) << request.request_line;
+}
+
+// Addresses that form no request, or only a wrong one: nothing reaches the
+// printer, and no name server is asked.
+TEST_F(TerminalHints, AfterAnAddressMistake) {
+  const std::string address = printer_.address();
+  const std::string port = address.substr(address.rfind(':') + 1);
+  printer_.on("GET", "//api/printer", Reply::text(404, "Not found"));
+  check({"a scheme",
+         "http://" + address,
+         {"info"},
+         {"takes no scheme (vandrel adds http://): write ip_addr = \"" +
+          address + "\""}});
+  check({"a scheme that no printer speaks, and a password",
+         "FTP://user:s3cr3t@" + address,
+         {"load", dir_.write_file("part.bgcode", "GCDE")},
+         {"write ip_addr = \"user:***@" + address + "\""}});
+  check({"empty", "", {"info"}, {"ip_addr is empty"}});
+  // A password with "/" ends the host at "user" and gives no valid port:
+  // nothing to say, and nothing of the password.
+  check({"a password with a slash", "user:pa/s3cr3t@" + address, {"info"}, {}});
   // The 404 names the path as it went out, after the one in ip_addr.
   check({"a path",
-         printer_.address() + "/",
+         address + "/",
          {"info"},
-         {"hint: ip_addr holds a path (\"/\"): it takes a host and an optional "
-          "port only, such as \"" +
-              printer_.address() + "\"",
-          "hint: the printer answered 404 Not Found to //api/printer, not a "
-          "status report"}});
-  // Refused before anything is sent, so no name is looked up; the password
-  // shows neither in the error line nor in the hint.
-  check({"a scheme and a password",
-         "HTTP://user:s3cr3t@" + printer_.address(),
-         {"load", dir_.write_file("part.bgcode", "G28\n")},
-         {"hint: ip_addr takes no scheme (vandrel adds http://): write ip_addr "
-          "= \"user:***@" +
-          printer_.address() + "\""},
-         true});
-  // A password with "/" ends the host at "user" and gives no valid port.
-  check({"a password with a slash",
-         "user:pa/s3cr3t@" + printer_.address(),
-         {"info"},
-         {}});
+         {"holds a path (\"/\"): it takes a host and an optional port only, "
+          "such as \"" +
+              address + "\"",
+          "answered 404 Not Found to //api/printer"}});
   // A user name with "/": the host is "us", the rest taken for a path.
   check({"a user name with a slash",
-         "us/er:s3cr3t@" + printer_.address(),
+         "us/er:s3cr3t@" + address,
          {"info"},
-         {"hint: ip_addr holds a path (\"/er:***@" + printer_.address() +
-          "\"): it takes a host and an optional port only, such as \"us\""},
+         {"holds a path (\"/er:***@" + address + "\")"},
          true});
-  check({"IPv6 without brackets",
-         "::1",
-         {"info"},
-         {"hint: an IPv6 address in ip_addr goes in brackets: \"[::1]\", or "
-          "\"[::1]:8080\" with a port"}});
-  EXPECT_EQ(printer_.requests().size(), 2u);
-}
-
-// Addresses and keys that form no request: nothing is sent, and the hint
-// names the value and what it takes, never the key.
-TEST_F(TerminalHints, AddressesAndKeysThatFormNoRequest) {
-  const std::string address = printer_.address();
-  check({"a space before",
-         " " + address,
-         {"info"},
-         {"hint: ip_addr (\" " + address +
-          "\") begins with a space, which no address holds: write ip_addr = "
-          "\"" +
-          address + "\""}});
   check({"a space after",
          address + " ",
          {"print", kFileId},
-         {"hint: ip_addr (\"" + address +
-          " \") ends with a space, which no address holds: write ip_addr = "
-          "\"" +
+         {"ends with a space, which no address holds: write ip_addr = \"" +
           address + "\""}});
-  check({"a port above 65535",
-         "127.0.0.1:70000",
-         {"info"},
-         {"hint: the port in ip_addr (70000 in \"127.0.0.1:70000\") is above "
-          "65535, the highest port there is: check the printer's port"}});
   check({"a port that is no number",
          "127.0.0.1:http",
          {"info"},
-         {"hint: the port in ip_addr (\"http\" in \"127.0.0.1:http\") is not "
-          "a number: a port is written in digits, such as \"127.0.0.1:8080\", "
-          "or left out for port 80"}});
-  check({"IPv6 and a port without brackets",
-         "::1:8080",
+         {"(\"http\" in \"127.0.0.1:http\") is not a number"}});
+  check({"two colons before the port",
+         "127.0.0.1::" + port,
          {"info"},
-         {"hint: an IPv6 address in ip_addr goes in brackets: \"[::1:8080]\", "
-          "or \"[::1:8080]:8080\" with a port, or \"[::1]:8080\" if 8080 is "
-          "the port"}});
+         {"write ip_addr = \"127.0.0.1:" + port + "\""}});
+  check({"IPv6 without brackets", "::1:8080", {"info"}, {"\"[::1]:8080\""}});
+  check({"a zone index", "fe80::1%lo", {"info"}, {"zone index (\"%lo\")"}});
+  EXPECT_EQ(printer_.requests().size(), 2u);
+}
+
+// The configuration as written: what the hints say of it, never its key.
+TEST_F(TerminalHints, AfterAConfigurationMistake) {
+  const std::string address = printer_.address();
+  int files = 0;
+  const auto config = [&](const std::string& printer_lines) {
+    const std::string path =
+        dir_.write_file("printer" + std::to_string(++files) + ".toml",
+                        "[printer]\nmodel = \"prusa-mk4\"\n" + printer_lines);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    return path;
+  };
+  check({"a key with a dash",
+         "",
+         {"info"},
+         {"line 1, column 1: the printer table has no api_key, but has "
+          "api-key on line 3"},
+         false,
+         config("api-key = \"key-123\"\nip_addr = \"" + address + "\"\n")});
+  check({"an address without quotes",
+         "",
+         {"info"},
+         {"write ip_addr = \"127.0.0.1\""},
+         false,
+         config("api_key = \"key-123\"\nip_addr = 127.0.0.1\n")});
+  check({"a key without quotes",
+         "",
+         {"info"},
+         {"line 3, column 11: the value of api_key is not in quotes: write "
+          "api_key = \"…\""},
+         false,
+         config("api_key = key-123\nip_addr = \"" + address + "\"\n")});
+  check({"a key in typographic quotes",
+         "",
+         {"info"},
+         {"the value of api_key is in typographic quotes"},
+         false,
+         config("api_key = \u201ckey-123\u201d\nip_addr = \"x\"\n")});
   // A multi-line string keeps the line feed before its closing quotes.
-  const std::string config =
-      dir_.write_file("newline.toml",
-                      "[printer]\nmodel = \"prusa-mk4\"\napi_key = \"\"\"\n"
-                      "key-123\n\"\"\"\nip_addr = \"" +
-                          address + "\"\n");
-  std::filesystem::permissions(config, std::filesystem::perms::owner_read);
   check({"a line feed in the key",
          "",
          {"info"},
-         {"hint: api_key holds a line feed (\\n) at its end, which no "
-          "request header can carry: remove it from api_key in " +
-          config +
-          " (a \"\"\" string keeps the line feed before its closing "
-          "quotes)"},
+         {"api_key holds a line feed (\\n) at its end"},
          false,
-         config});
+         config("api_key = \"\"\"\nkey-123\n\"\"\"\nip_addr = \"" + address +
+                "\"\n")});
+  const std::string other_model =
+      dir_.write_file("other.toml",
+                      "[printer]\nmodel = \"Prusa MK4\"\napi_key = \"k\"\n"
+                      "ip_addr = \"" +
+                          address + "\"\n");
+  std::filesystem::permissions(other_model, std::filesystem::perms::owner_read);
+  check({"another model",
+         "",
+         {"info"},
+         {"names the model \"Prusa MK4\", and vandrel operates the model "
+          "prusa-mk4 only"},
+         false,
+         other_model});
+  // The example as shipped: its placeholder key, and an address that no
+  // printer has, which is not asked on a machine without a network.
+  const std::string example = dir_.write_file("example.toml", "");
+  std::filesystem::copy_file(VANDREL_EXAMPLE_CONFIG, example,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(
+      example,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  check({"the example copied and not filled in",
+         "",
+         {"info"},
+         {"api_key in " + example +
+              " is the example configuration's "
+              "placeholder",
+          "no route to 192.0.2.20"},
+         true,
+         example});
   EXPECT_EQ(printer_.connection_count(), 0u);
 }
 
-TEST_F(TerminalHints, WhichFileFailed) {
+TEST_F(TerminalHints, AfterAFileMistake) {
   const std::string missing = dir_.path() + "/missing.toml";
   check({"no configuration",
          "",
          {"info"},
-         {"hint: there is no configuration file at " + missing +
-          " (the path given to -p)"},
+         {"no configuration file at " + missing},
          false,
          missing});
   // `-p part.bgcode load printer.toml`: the two swapped.
@@ -436,53 +576,48 @@ TEST_F(TerminalHints, WhichFileFailed) {
   check({"the arguments swapped",
          "",
          {"load", config},
-         {"hint: the configuration file " + print_file +
-          " is not UTF-8 text: -p takes the configuration, and load the file "
-          "to upload"},
+         {"the configuration file " + print_file + " is not UTF-8 text"},
          false,
          print_file});
   // The same, with a print file that reads as text: a TomlError.
   const std::string text_print_file =
       dir_.write_file("part.gcode", "G28\nG1 X10 Y10\n");
-  check(
-      {"the arguments swapped, as text",
-       "",
-       {"load", config},
-       {"hint: the file to upload, " + config +
-        ", is a configuration, and the configuration file " + text_print_file +
-        " is not: -p takes the configuration, and load the file to upload"},
-       false,
-       text_print_file});
+  check({"the arguments swapped, as text",
+         "",
+         {"load", config},
+         {"the file to upload, " + config + ", is a configuration"},
+         false,
+         text_print_file});
   check({"a print file given to -p",
          "",
          {"info"},
-         {"hint: the configuration file " + text_print_file +
-          " is named as a print file: -p takes the configuration file"},
+         {"the configuration file " + text_print_file +
+          " is named as a print file"},
          false,
          text_print_file});
   const std::string no_upload = dir_.path() + "/nothing.bgcode";
   check({"no file to upload",
          printer_.address(),
          {"load", no_upload},
-         {"hint: there is no file to upload at " + no_upload}});
+         {"no file to upload at " + no_upload}});
+  check({"load -", printer_.address(), {"load", "-"}, {"/dev/stdin"}});
   check({"a folder to upload",
          printer_.address(),
          {"load", dir_.path()},
-         {"hint: the file that failed is the file to upload, " + dir_.path()}});
+         {"the file to upload, " + dir_.path()}});
   EXPECT_EQ(printer_.connection_count(), 0u);
 }
 
-// `load printer.toml`: the configuration went to the printer, key and all.
-TEST_F(TerminalHints, AConfigurationUploaded) {
-  printer_.on("PUT", "*", Reply::text(201, "stored"));
+// What load sent and where its name went.
+TEST_F(TerminalHints, AfterWhatLoadSent) {
+  printer_.on("PUT", "*", Reply::text(201, ""));
   const std::string config = dir_.write_config("key-123", printer_.address());
   check({"load of the configuration",
          printer_.address(),
          {"load", config},
-         {"hint: the file uploaded, " + config +
+         {"the file uploaded, " + config +
           ", is a configuration, and the printer now stores it with its API "
-          "key under the name written to standard output: delete it there, "
-          "and give load the file to print"},
+          "key"},
          false,
          config});
   // A file larger than a configuration may be is not looked at for a key;
@@ -495,15 +630,23 @@ TEST_F(TerminalHints, AConfigurationUploaded) {
   check({"load of a large configuration",
          printer_.address(),
          {"load", large},
-         {"hint: " + large +
-          " is not binary G-code (it does not begin with GCDE), and the "
-          "printer stores it as <uuid>.bgcode all the same: it may not print "
-          "it; give load the binary G-code (.bgcode) that the slicer exports"},
+         {large + " is not binary G-code (it does not begin with GCDE), and "
+                  "the printer stores it as <uuid>.bgcode"},
          false,
          config});
+  check({"standard output full",
+         printer_.address(),
+         {"load", dir_.write_file("part.bgcode", "GCDE")},
+         {"standard output could not take the name that the file is stored "
+          "under: it is <uuid>"},
+         false,
+         config,
+         false,
+         {},
+         StdoutTarget::kFull});
 }
 
-TEST_F(TerminalHints, AConfigurationThatOthersCanRead) {
+TEST_F(TerminalHints, AfterAConfigurationThatOthersCanRead) {
   printer_.on("GET", "/api/printer",
               Reply::text(200, std::string(kIdleStatus)));
   printer_.on("GET", "/api/v1/storage",
@@ -516,17 +659,20 @@ TEST_F(TerminalHints, AConfigurationThatOthersCanRead) {
   check({"mode 644",
          printer_.address(),
          {"info"},
-         {"hint: " + config +
-          " holds the API key, and other users can read it (mode 644): chmod "
-          "600 " +
-          config},
+         {"(mode 644): chmod 600 " + config},
          false,
          config});
+  // A path with a line feed in $'...', where the shell reads the escape.
+  const std::string odd = dir_.path() + "/a\nb.toml";
+  std::filesystem::copy_file(config, odd);
+  check({"a path with a control character",
+         printer_.address(),
+         {"info"},
+         {"chmod 600 $'" + dir_.path() + "/a\\x0ab.toml'"},
+         false,
+         odd});
 }
 
-// The printer's reason phrase is its own text: cut on a character's boundary
-// and escaped, bytes that are not UTF-8 (0x9B is CSI to some terminals) and
-// the characters that turn the text around among them.
 TEST_F(TerminalHints, ThePrintersReasonEscapedAndCut) {
   Reply refused = Reply::text(500, "500: busy");
   refused.reason = "Busy\xe2\x80\xae\x9b" + std::string(31, 'x') +
@@ -535,130 +681,8 @@ TEST_F(TerminalHints, ThePrintersReasonEscapedAndCut) {
   check({"a print refused",
          printer_.address(),
          {"print", kFileId},
-         {"hint: the printer did not start the print (500 "
-          "Busy\\u{202e}\\x9b" +
+         {"did not start the print (500 Busy\\u{202e}\\x9b" +
           std::string(31, 'x') + ")"}});
-}
-
-// A redirect to another origin: the hint names it and where it led, and
-// gives no advice on ip_addr or api_key, which were not the cause there.
-TEST_F(TerminalHints, WhereARedirectLed) {
-  const std::string nobody = "127.0.0.1:" + std::to_string(unused_port());
-  printer_.on("GET", "/api/printer",
-              Reply::redirect(307, "http://" + nobody + "/api/printer"));
-  check({"to a closed port",
-         printer_.address(),
-         {"info"},
-         {"hint: the printer redirected /api/printer to http://" + nobody +
-          "/api/printer, and nothing listens at " + nobody}});
-  const std::string path(kPath);
-  const std::string unknown = "http://printer.invalid:8080" + path;
-  printer_.on("POST", path, Reply::redirect(308, unknown));
-  HintCase not_resolved{
-      "to a name that does not resolve",
-      printer_.address(),
-      {"print", kFileId},
-      {"hint: the printer redirected " + path + " to " + unknown +
-       ", and the name printer.invalid does not resolve"}};
-  not_resolved.no_names = true;
-  check(not_resolved);
-  // The key is not sent to another origin, so its 401 is not about the key.
-  FakePrinter elsewhere;
-  elsewhere.set_default_reply(Reply::text(401, "401: Unauthorized"));
-  printer_.on("GET", "/api/printer",
-              Reply::redirect(302, elsewhere.url("/api/printer")));
-  check({"to a 401 elsewhere",
-         printer_.address(),
-         {"info"},
-         {"hint: the printer redirected /api/printer to " +
-          elsewhere.url("/api/printer") +
-          ", which refused it (401 Unauthorized): the API key goes to the "
-          "printer's address only, never where a redirect leads"}});
-  const std::vector<ReceivedRequest> there = elsewhere.requests();
-  EXPECT_EQ(there.size(), 2u);
-  for (const ReceivedRequest& request : there)
-    EXPECT_FALSE(request.header("X-Api-Key")) << request.request_line;
-}
-
-// Addresses that form no request, or whose name does not resolve: each gets
-// its own word, and none is looked up by a name server.
-TEST_F(TerminalHints, AddressMistakesAndNameServices) {
-  const std::string port = std::to_string(unused_port());
-  const std::string config = dir_.write_config("key-123", "printer.test:80");
-  check({"a scheme that no printer speaks",
-         "ftp://127.0.0.1:" + port,
-         {"info"},
-         {"hint: ip_addr takes no scheme (vandrel adds http://): write ip_addr "
-          "= \"127.0.0.1:" +
-          port + "\""}});
-  check({"two colons before the port",
-         "127.0.0.1::" + port,
-         {"info"},
-         {"hint: ip_addr (\"127.0.0.1::" + port +
-          "\") puts \"::\" between the address and the port, where one "
-          "colon goes: write ip_addr = \"127.0.0.1:" +
-          port + "\""}});
-  check({"a zone index",
-         "fe80::1%lo",
-         {"info"},
-         {"hint: ip_addr holds an IPv6 address with a zone index (\"%lo\"), "
-          "which no URL can carry: give the printer's IPv4 address, or a "
-          "global IPv6 address of it in brackets"}});
-  HintCase local{"a .local name",
-                 "printer.local:80",
-                 {"info"},
-                 {"hint: the name printer.local does not resolve: names ending "
-                  "in .local are answered by multicast DNS, which this "
-                  "machine's name service may lack (no mdns entry on the "
-                  "hosts line of /etc/nsswitch.conf, say); or give the "
-                  "printer's IP address in " +
-                  dir_.write_config("key-123", "printer.local:80")}};
-  local.no_names = true;
-  check(local);
-  HintCase failing{"a name server that answers with a failure",
-                   "printer.test:80",
-                   {"info"},
-                   {"hint: the name server failed to look up printer.test (it "
-                    "answered with a failure, or refused): try again later, "
-                    "check this machine's name servers, or give the printer's "
-                    "IP address in " +
-                    config}};
-  failing.env = {{"LD_PRELOAD", VANDREL_FAILING_NAME_SERVER},
-                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-  check(failing);
-  EXPECT_EQ(printer_.connection_count(), 0u);
-}
-
-// Through a proxy the failure or the error page may be the proxy's: the
-// hint names it, masked, and how to reach the printer without it.
-TEST_F(TerminalHints, ThroughAProxy) {
-  const std::string printer = "127.0.0.1:" + std::to_string(unused_port());
-  const std::string nowhere = "127.0.0.1:" + std::to_string(unused_port());
-  const std::string through =
-      "the request went through the proxy http://bob:***@";
-  const std::string what_to_do =
-      " that http_proxy names, so the proxy may have failed it: to reach the "
-      "printer directly, add 127.0.0.1 to no_proxy, or unset http_proxy";
-  HintCase silent{"a proxy that does not listen",
-                  printer,
-                  {"info"},
-                  {"hint: " + through + nowhere + what_to_do}};
-  silent.env = {{"http_proxy", "http://bob:s3cr3t@" + nowhere}};
-  check(silent);
-  FakePrinter proxy;
-  Reply unable = Reply::text(500, "no route to the host");
-  unable.reason = "Unable to connect";
-  proxy.set_default_reply(unable);
-  HintCase error_page{"a proxy's error page",
-                      printer,
-                      {"info"},
-                      {"hint: " + through + proxy.address() + what_to_do,
-                       "hint: the proxy, or the printer behind it, answered "
-                       "500 Unable to connect to /api/printer, not a status "
-                       "report"}};
-  error_page.env = {{"http_proxy", "http://bob:s3cr3t@" + proxy.address()}};
-  check(error_page);
-  EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
 // Standard output on a terminal shows the printer's control characters
