@@ -162,6 +162,15 @@ TEST_F(IcuModuleTest, WhatNeedsTheModuleFailsSayingWhy) {
   EXPECT_EQ(host.status, 1);
   EXPECT_EQ(host.out, "");
   EXPECT_EQ(host.err, missing_for_host("no file at " + missing));
+  // On a terminal a hint follows, which names where it was looked for.
+  RunOptions terminal = with_module(missing);
+  terminal.terminal = Terminal{1000};
+  terminal.env.emplace_back("TERM", "xterm");
+  const RunResult told = print(kFullwidthLoopback + port(), terminal);
+  EXPECT_TRUE(told.err.starts_with(host.err + "hint: vandrel's ICU module"))
+      << told.err;
+  EXPECT_NE(told.err.find("(looked for at " + missing + ")"), std::string::npos)
+      << told.err;
   EXPECT_TRUE(printer_.requests().empty());
 
   printer_.on("POST", kPath, Reply::text(200, kShiftJisBody, kShiftJisType));
