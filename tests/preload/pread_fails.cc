@@ -1,6 +1,11 @@
 // Preloaded into vandrel by the tests to stand for a disk that cannot read
 // any file past its first 8 MiB: pread gives the bytes before that point and
 // fails with EIO at it, as at a bad sector.
+
+// The package build's hardening flags make the C library's headers define
+// pread as an inline wrapper, which would clash with the definition here.
+#undef _FORTIFY_SOURCE
+
 #include <errno.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
