@@ -239,8 +239,11 @@ TEST_F(LocalIoTest, PipesTakeAboutTheirSizeOfMemory) {
             "Error: FileError(out of memory: the input is too large for "
             "memory (os error 12))\n");
   EXPECT_EQ(printer_.connection_count(), connections);
-  EXPECT_TRUE(within(std::size_t{1} << 30, endless.peak_rss_kib))
-      << "peak " << endless.peak_rss_kib << " KiB";
+  // Under a wrapper, its own memory for the gigabyte read would count.
+  if (!endless.wrapped) {
+    EXPECT_TRUE(within(std::size_t{1} << 30, endless.peak_rss_kib))
+        << "peak " << endless.peak_rss_kib << " KiB";
+  }
 }
 
 // A large regular file is read as it is sent, a piece at a time: the run
