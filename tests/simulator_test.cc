@@ -403,6 +403,13 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   // A user id that no other process of the machine runs as, since the limit
   // counts all of its processes.
   const std::string user = std::to_string(40000 + getpid() % 20000);
+  // An emulator opens the program as a file, as that user: a build tree in a
+  // folder that only root may enter (such as root's home) is out of reach.
+  if (emulated() &&
+      std::system(("setpriv --reuid=" + user + " --regid=" + user +
+                   " --clear-groups -- test -r '" + simulator_binary() + "'")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "the emulator cannot read the simulator as another user";
   const long idle = idle_threads();
   ASSERT_GT(idle, 0);
   SimulatorProcess sim(
