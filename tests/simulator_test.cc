@@ -499,6 +499,9 @@ TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
   }
   EXPECT_GE(created, 1u);
   EXPECT_EQ(created + refused, kUploads);
+  // Under an emulator the resident memory is the emulator's too, which grows
+  // with the code it translates and the state of each thread.
+  if (emulated()) return;
 
   // The burst brought 250 MiB, which the simulator used to keep resident.
   // Now it grows by the buffers of fifty connections, some 2 MiB (10 MiB in
