@@ -237,6 +237,9 @@ TEST_F(IcuModuleTest, WithoutTheVariableTheInstalledPathAndTheProgramsFolder) {
 TEST_F(IcuModuleTest, ASetUserIdRunLooksOnlyAtTheInstalledPath) {
   if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
     GTEST_SKIP() << "needs root and setpriv (util-linux)";
+  if (emulated())
+    GTEST_SKIP() << "the kernel takes no set-user-ID bit of a program that "
+                    "an emulator runs";
   // The user nobody passes through the folders to the copy, which is set-
   // user-ID root, and beside which lies a file that is no module.
   ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);

@@ -40,7 +40,7 @@ std::string repeated(std::string_view piece, std::size_t times) {
 RunResult run_bash(const std::string& script,
                    const std::vector<std::string>& args = {},
                    const RunOptions& options = {}) {
-  std::vector<std::string> argv = {"bash", "-c", script, vandrel_binary()};
+  std::vector<std::string> argv = {"bash", "-c", script, vandrel_for_shell()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_program(argv, options);
 }
@@ -165,6 +165,9 @@ TEST_F(LocalIoTest, EndlessUploadInputFailsWithinTheMemory) {
   // Larger than what is read without asking how much memory is left.
   constexpr std::size_t kFiveMb = 5'000'000;
   for (const char* limit : {"-v", "-d"}) {
+    // An emulator's own mappings, its translated code among them, fill most
+    // of such an address space before the program has taken any.
+    if (emulated() && std::string_view(limit) == "-v") continue;
     const std::string ulimit =
         std::string("ulimit ") + limit + " " + std::to_string(kLimitKib);
     const std::size_t connections = printer_.connection_count();

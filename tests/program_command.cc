@@ -4,6 +4,7 @@
 #include "program_command.h"
 
 #include <cstdlib>
+#include <regex>
 #include <utility>
 
 namespace vandrel::testing {
@@ -57,6 +58,18 @@ Command vandrel_at(const std::string& path,
   std::vector<std::string> argv = {"vandrel"};
   argv.insert(argv.end(), args.begin(), args.end());
   return built_program(path, std::move(argv));
+}
+
+const char* vandrel_for_shell() { return VANDREL_FOR_SHELL; }
+
+bool emulated() { return !words(VANDREL_TEST_EMULATOR).empty(); }
+
+std::string without_emulator_reports(std::string err) {
+  if (!emulated()) return err;
+  // Written where the program stopped writing, which may be mid-line.
+  static const std::regex report(
+      "qemu: uncaught target signal [0-9]+ \\([^)]*\\) - core dumped\n");
+  return std::regex_replace(err, report, "");
 }
 
 Command system_program(std::vector<std::string> argv) {

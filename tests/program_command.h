@@ -36,6 +36,22 @@ Command vandrel_command(const std::vector<std::string>& args,
 Command vandrel_at(const std::string& path,
                    const std::vector<std::string>& args);
 
+// The build's vandrel as a shell script starts it ("$0" of bash -c, say):
+// its path, or under the build's emulator the path of a script that runs it
+// through the emulator.
+const char* vandrel_for_shell();
+
+// Whether the build's programs run under an emulator, which the kernel starts
+// in their place: it takes no set-user-ID bit of theirs, and the emulator's
+// own threads and memory count as the program's.
+bool emulated();
+
+// `err` without what the build's emulator wrote there itself: qemu's user
+// mode reports each program that a signal ended with a core dump
+// ("qemu: uncaught target signal 3 (Quit) - core dumped"), which the program
+// never wrote; the test process cannot turn that off.
+std::string without_emulator_reports(std::string err);
+
 // A program of the system (argv[0] looked up in PATH, and what it sees as
 // its argv[0]), such as bash or openssl, run as it is.
 Command system_program(std::vector<std::string> argv);

@@ -180,6 +180,7 @@ RunResult run(const Command& command, const RunOptions& options,
       pid, result.timed_out ? std::chrono::steady_clock::now() : deadline);
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
+  result.err = without_emulator_reports(std::move(result.err));
   char text[32] = {};
   if (read(report.read_end.get(), text, sizeof text - 1) > 0)
     result.peak_rss_kib = std::strtol(text, nullptr, 10);

@@ -372,10 +372,28 @@ TEST(Simulator, TakesTheNextUploadAfterAnInterruptedVandrel) {
   EXPECT_EQ(files_in(usb), std::vector<std::string>{"next.gcode"});
 }
 
+// A field of /proc/PID/status, such as "Threads", or "VmRSS" (resident now)
+// and "VmHWM" (the most resident so far) in KiB; -1 when it cannot be read.
+long status_field(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(std::string(field) + ":"))
+      return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// The threads of a simulator that serves no connection: its main and accept
+// threads, and those of the emulator that runs it, if any.
+long idle_threads() {
+  SimulatorProcess idle({"--api-key", "key"});
+  return status_field(idle.pid(), "Threads");
+}
+
 // Under a process limit, a connection for which no thread can be started
 // gets 503 and is closed, and the simulator goes on serving. The limit binds
 // no root process, so the simulator runs as a user id of its own, under a
-// limit that leaves two threads besides its main and accept threads.
+// limit that leaves two threads besides those it runs when idle.
 TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   if (std::system(
@@ -385,9 +403,19 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   // A user id that no other process of the machine runs as, since the limit
   // counts all of its processes.
   const std::string user = std::to_string(40000 + getpid() % 20000);
-  SimulatorProcess sim({"--api-key", "key"}, {},
-                       {"prlimit", "--nproc=4", "setpriv", "--reuid=" + user,
-                        "--regid=" + user, "--clear-groups", "--"});
+  // An emulator opens the program as a file, as that user: a build tree in a
+  // folder that only root may enter (such as root's home) is out of reach.
+  if (emulated() &&
+      std::system(("setpriv --reuid=" + user + " --regid=" + user +
+                   " --clear-groups -- test -r '" + simulator_binary() + "'")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "the emulator cannot read the simulator as another user";
+  const long idle = idle_threads();
+  ASSERT_GT(idle, 0);
+  SimulatorProcess sim(
+      {"--api-key", "key"}, {},
+      {"prlimit", "--nproc=" + std::to_string(idle + 2), "setpriv",
+       "--reuid=" + user, "--regid=" + user, "--clear-groups", "--"});
   const std::string status = get("/api/v1/storage");
   const std::string last_chunk = "\r\n0\r\n\r\n";
   RawClient first(sim.port());
@@ -412,21 +440,11 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   EXPECT_EQ(sim.standard_error(), "");
 }
 
-// A field of /proc/PID/status, such as "Threads", or "VmRSS" (resident now)
-// and "VmHWM" (the most resident so far) in KiB; -1 when it cannot be read.
-long status_field(pid_t pid, std::string_view field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(std::string(field) + ":"))
-      return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
-}
-
 // Clients that open connections and send nothing hold a thread each up to
 // the cap; past it a connection gets 503 at once and no thread.
 TEST(Simulator, RefusesConnectionsPastItsCapWithoutAThreadForEach) {
   SimulatorProcess sim({"--api-key", "key"});
+  const long idle = status_field(sim.pid(), "Threads");
   constexpr std::size_t kBeyond = 20;
   std::vector<std::unique_ptr<RawClient>> held;
   for (std::size_t k = 0; k < sim::kMaxConnections; ++k)
@@ -436,9 +454,9 @@ TEST(Simulator, RefusesConnectionsPastItsCapWithoutAThreadForEach) {
               refusal("503 Service Unavailable", "Too many connections"))
         << k;
   }
-  // Its main thread, the accept thread and one for each connection held.
+  // Those it ran before any connection and one for each connection held.
   EXPECT_LE(status_field(sim.pid(), "Threads"),
-            static_cast<long>(sim::kMaxConnections + 2));
+            idle + static_cast<long>(sim::kMaxConnections));
   held.pop_back();
   std::string reply;
   for (int i = 0; i < 500 && !reply.ends_with(kUsbStorage); ++i) {
@@ -481,6 +499,9 @@ TEST(Simulator, KeepsItsMemoryFlatThroughABurstOfLargeUploads) {
   }
   EXPECT_GE(created, 1u);
   EXPECT_EQ(created + refused, kUploads);
+  // Under an emulator the resident memory is the emulator's too, which grows
+  // with the code it translates and the state of each thread.
+  if (emulated()) return;
 
   // The burst brought 250 MiB, which the simulator used to keep resident.
   // Now it grows by the buffers of fifty connections, some 2 MiB (10 MiB in

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/bootstrap run by a user who is neither root nor has sudo, with a package
 # missing: it installs nothing, says that installing needs root or sudo, names the
-# package and the command to run as root, and ends with status 1. Run as root, which
-# runs it as the user nobody (through setpriv); skipped (status 77) elsewhere, and
-# where sudo is installed.
+# package and the command to run as root, and ends with status 1; for a cross build
+# (--arch arm64) too, whose command names the architecture, and tells dpkg of it where
+# dpkg does not know it yet. Run as root, which runs it as the user nobody (through
+# setpriv); skipped (status 77) elsewhere, and where sudo is installed.
 #
 #   bash bootstrap_without_root_test.bash SOURCE_DIR
 set -uo pipefail
@@ -22,19 +23,30 @@ cp -r "$source_dir/debian" "$work/"
 chmod -R a+rX "$work"
 
 missing=vandrel-test-no-such-package
-err=$(cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
-  env VANDREL_EXTRA_PACKAGES=$missing bash "$work/scripts/bootstrap" --packages-only \
-  2>&1 >/dev/null)
-status=$?
-
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-[ "$status" -eq 1 ] || fail "status $status"
-[[ $err == *"not installed: "*"$missing."* ]] || fail "names no package: $err"
-[[ $err == *"needs root or sudo"* ]] || fail "does not say it needs root or sudo: $err"
-[[ $err == *"apt-get install $missing"* ]] || fail "gives no command: $err"
+for arch in "" arm64; do
+  options=(--packages-only)
+  [ -z "$arch" ] || options+=(--arch "$arch")
+  err=$(cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+    env VANDREL_EXTRA_PACKAGES=$missing bash "$work/scripts/bootstrap" "${options[@]}" \
+    2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 1 ] || fail "${options[*]}: status $status"
+  [[ $err == *"not installed: "*"$missing"* ]] || fail "${options[*]}: names no package: $err"
+  [[ $err == *"needs root or sudo"* ]] || fail "${options[*]}: does not say it needs root or sudo: $err"
+  [[ $err == *"apt-get install $missing"* ]] || fail "${options[*]}: gives no command: $err"
+  if [ -n "$arch" ]; then
+    [[ $err == *"apt-get build-dep -a $arch "* ]] ||
+      fail "${options[*]}: the command names no architecture: $err"
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      [[ $err == *"dpkg --add-architecture $arch && apt-get update && apt-get build-dep"* ]] ||
+        fail "${options[*]}: the command does not tell dpkg of $arch: $err"
+    fi
+  fi
+done
 [ "$failures" -eq 0 ] && echo "bootstrap without root names the packages and installs nothing"
 exit $((failures > 0))

@@ -15,8 +15,8 @@ fail() {
 }
 
 for script in scripts/*; do
-  for option in --arch -x; do
-    out=$("$script" "$option" arm64 2>"${TMPDIR:-/tmp}/options_test.$$")
+  for option in --no-such-option -x; do
+    out=$("$script" "$option" value 2>"${TMPDIR:-/tmp}/options_test.$$")
     status=$?
     err=$(cat "${TMPDIR:-/tmp}/options_test.$$")
     [ "$status" -eq 2 ] || fail "$script $option: status $status"
