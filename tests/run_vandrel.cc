@@ -161,6 +161,9 @@ RunResult run(const Command& command, const RunOptions& options,
   // descriptor 3: the test process cannot measure its child's own.
   std::vector<std::string> measured = {VANDREL_PEAK_RSS, command.file};
   measured.insert(measured.end(), command.argv.begin(), command.argv.end());
+  // Counted from before the child starts, so that no time of its own, which
+  // it measures its bounds by, falls before the count begins.
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid =
       spawn_child(built_program(VANDREL_PEAK_RSS, std::move(measured)),
                   outputs.child, child_environment(options));
@@ -169,7 +172,6 @@ RunResult run(const Command& command, const RunOptions& options,
   report.write_end.reset();
   feed(std::move(input.write_end), options.stdin_bytes.value_or(""));
 
-  const auto start = std::chrono::steady_clock::now();
   const auto deadline =
       start + (command.wrapped ? options.timeout * kWrappedTimeoutFactor
                                : options.timeout);
