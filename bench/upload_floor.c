@@ -5,7 +5,7 @@
  * callback makes; with "splice" the kernel moves the file's pages to the
  * socket without a copy into the program, which no libcurl client can.
  *
- *   bench_upload_floor pread|splice PORT API_KEY FILE [BUFFER_BYTES]
+ *   bench_upload_floor pread|splice PORT API_KEY FILE BUFFER_BYTES
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -67,14 +67,14 @@ static int send_splice(int file, int sock, off_t size, size_t buffer_bytes) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc > 6 ||
+  if (argc != 6 ||
       (strcmp(argv[1], "pread") != 0 && strcmp(argv[1], "splice") != 0)) {
     fprintf(stderr,
             "usage: bench_upload_floor pread|splice PORT API_KEY FILE "
-            "[BUFFER_BYTES]\n");
+            "BUFFER_BYTES\n");
     return 2;
   }
-  const size_t buffer_bytes = argc == 6 ? strtoul(argv[5], NULL, 10) : 524288;
+  const size_t buffer_bytes = strtoul(argv[5], NULL, 10);
   const int file = open(argv[4], O_RDONLY | O_CLOEXEC);
   struct stat info;
   if (file < 0 || fstat(file, &info) != 0) return 1;
