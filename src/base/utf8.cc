@@ -82,6 +82,23 @@ std::string_view utf8_prefix_within(std::string_view text,
   return text.substr(0, end);
 }
 
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text,
+                                                    std::size_t offset) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      // A byte that begins a character rather than continues one.
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
 std::string lossy_utf8(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());

@@ -1,5 +1,6 @@
 // UTF-8 on raw bytes: whether a text is well formed, where one character's
-// encoding ends, and writing code points and UTF-16 units as UTF-8. Overlong
+// encoding ends, where a byte is in lines and columns, and writing code
+// points and UTF-16 units as UTF-8. Overlong
 // forms, surrogates and values above U+10FFFF are not well formed.
 #ifndef VANDREL_BASE_UTF8_H_
 #define VANDREL_BASE_UTF8_H_
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vandrel {
 
@@ -44,6 +46,12 @@ inline bool is_valid_utf8(std::string_view text) {
 // out whole (an ill-formed byte counts as one of its own).
 std::string_view utf8_prefix_within(std::string_view text,
                                     std::size_t max_bytes);
+
+// Returns the line and the column, both counted from 1, of the byte at
+// `offset` of `text` (its end when `offset` is past it): lines end at line
+// feeds, and columns count characters, not bytes.
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text,
+                                                    std::size_t offset);
 
 // Returns `text` with every byte that does not belong to a well-formed
 // character replaced by U+FFFD, for showing a text that need not be UTF-8.

@@ -58,24 +58,6 @@ std::size_t byte_offset(std::string_view text, toml::source_position position) {
   return std::min(offset, text.size());
 }
 
-// The line and column of the byte at `offset`, as the reader counts them
-// (see byte_offset).
-std::pair<std::size_t, std::size_t> line_and_column(std::string_view text,
-                                                    std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t start =
-      text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  for (std::size_t at = text.find('\n', start); at < offset;
-       at = text.find('\n', at + 1)) {
-    ++line;
-    start = at + 1;
-  }
-  std::size_t column = 1;
-  for (std::size_t at = start; at < offset && at < text.size(); ++column)
-    at += std::max<std::size_t>(1, utf8_sequence_length(text, at));
-  return {line, column};
-}
-
 // What a value is, for messages that must not show the value itself.
 const char* type_name(const toml::node& node) {
   switch (node.type()) {
@@ -273,7 +255,11 @@ Result<Config> decode_config(std::string_view bytes) {
                         {},
                         *at,
                         *at + 1};
-    std::tie(failure.line, failure.column) = line_and_column(bytes, *at);
+    // The reader counts no column for a byte order mark.
+    const std::size_t mark =
+        bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    std::tie(failure.line, failure.column) =
+        line_and_column(bytes.substr(mark), *at - mark);
     return fail(Error::toml_error(std::move(failure)));
   }
   try {

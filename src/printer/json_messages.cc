@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace vandrel {
 namespace {
 
@@ -46,24 +48,6 @@ std::string describe(const JsonValue& value) {
       return "sequence";
   }
   return "value";
-}
-
-// Returns the line and the column (both counted from 1) of the character at
-// `offset`; columns count characters, not bytes.
-std::pair<std::size_t, std::size_t> locate(std::string_view text,
-                                           std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      ++line;
-      column = 1;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return {line, column};
 }
 
 }  // namespace
@@ -138,7 +122,7 @@ std::string syntax_message(rapidjson::ParseErrorCode code,
 
 JsonFailure json_failure(std::string message, std::string_view text,
                          std::size_t offset) {
-  const auto [line, column] = locate(text, offset);
+  const auto [line, column] = line_and_column(text, offset);
   return JsonFailure{std::move(message), line, column};
 }
 
