@@ -120,15 +120,10 @@ std::string syntax_message(rapidjson::ParseErrorCode code,
   }
 }
 
-JsonFailure json_failure(std::string message, std::string_view text,
-                         std::size_t offset) {
-  const auto [line, column] = line_and_column(text, offset);
-  return JsonFailure{std::move(message), line, column};
-}
-
 Error json_error(std::string message, std::string_view text,
                  std::size_t offset) {
-  return Error::json_error(json_failure(std::move(message), text, offset));
+  const auto [line, column] = line_and_column(text, offset);
+  return Error::json_error({std::move(message), line, column});
 }
 
 }  // namespace vandrel

@@ -49,11 +49,8 @@ std::string invalid_length_message(std::size_t found,
 std::string syntax_message(rapidjson::ParseErrorCode code,
                            std::string_view text, std::size_t offset);
 
-// Returns the JsonFailure, and the JsonError, of `message` with the line and
-// the column (both counted from 1, columns in characters) of the byte at
-// `offset` of `text`.
-JsonFailure json_failure(std::string message, std::string_view text,
-                         std::size_t offset);
+// Returns the JsonError of `message` with the line and the column (both
+// counted from 1, columns in characters) of the byte at `offset` of `text`.
 Error json_error(std::string message, std::string_view text,
                  std::size_t offset);
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/utf8.h"
 #include "printer/json_messages.h"
 #include "printer/json_number.h"
 
@@ -242,14 +243,11 @@ class Decoder {
   Decoder(Root root, const ReplyStream& stream)
       : root_(root), stream_(stream) {}
 
-  // What failed and the offset in the text where it was found; for a
-  // missing member, what JsonFailure tells of it.
+  // What failed, without its line and column, and the offset in the text
+  // where it was found.
   struct Failure {
-    std::string message;
+    JsonFailure details;
     std::size_t offset;
-    std::string missing{};
-    std::string missing_in{};
-    std::vector<std::string> keys_there{};
   };
   const std::optional<Failure>& failure() const { return failure_; }
 
@@ -286,7 +284,7 @@ class Decoder {
   std::size_t ahead() const { return stream_.Tell(); }
 
   bool fail(std::size_t offset, std::string message) {
-    failure_ = Failure{std::move(message), offset};
+    failure_ = Failure{JsonFailure{std::move(message)}, offset};
     return false;
   }
 
@@ -459,9 +457,10 @@ class Decoder {
     for (std::size_t i = 0; i < kFieldCount<Record>; ++i) {
       if (!frame.filled.test(i)) {
         fail(offset, missing_field_message(kKeys<Record>[i]));
-        failure_->missing = std::string(kKeys<Record>[i]);
-        failure_->missing_in = path_of_top();
-        failure_->keys_there = frame.keys;
+        JsonFailure& details = failure_->details;
+        details.missing = std::string(kKeys<Record>[i]);
+        details.missing_in = path_of_top();
+        details.keys_there = frame.keys;
         return false;
       }
     }
@@ -523,10 +522,9 @@ Result<Record> decode(std::string_view text) {
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, decoder);
   if (decoder.failure()) {
     const auto& failure = *decoder.failure();
-    JsonFailure details = json_failure(failure.message, text, failure.offset);
-    details.missing = failure.missing;
-    details.missing_in = failure.missing_in;
-    details.keys_there = failure.keys_there;
+    JsonFailure details = failure.details;
+    std::tie(details.line, details.column) =
+        line_and_column(text, failure.offset);
     return fail(Error::json_error(std::move(details)));
   }
   if (result.IsError()) {
