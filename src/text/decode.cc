@@ -101,9 +101,12 @@ bool kept_as_ascii(std::string_view bytes, Encoding encoding) {
 
 bool decode_needs_icu(std::string_view bytes, Encoding encoding) {
   encoding = sniff_byte_order_mark(bytes, encoding);
-  if (kept_as_ascii(bytes, encoding)) return false;
-  return (is_single_byte(encoding) && encoding != Encoding::kIso8859_16) ||
-         is_multi_byte(encoding);
+  // The bytes are looked at only for an encoding that takes ICU's tables: a
+  // UTF-8 reply, the usual one, is scanned once, by decode().
+  const bool takes_tables =
+      (is_single_byte(encoding) && encoding != Encoding::kIso8859_16) ||
+      is_multi_byte(encoding);
+  return takes_tables && !kept_as_ascii(bytes, encoding);
 }
 
 std::string decode(std::string_view bytes, Encoding encoding) {
