@@ -4,40 +4,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace vandrel {
 namespace {
 
-// A file of `text` in a folder of its own, removed with it.
-class ConfigFile {
- public:
-  explicit ConfigFile(const std::string& text) {
-    char folder[] = "/tmp/vandrel-run-facts-XXXXXX";
-    folder_ = ::mkdtemp(folder);
-    path_ = folder_ + "/printer.toml";
-    std::ofstream(path_) << text;
-  }
-  ~ConfigFile() {
-    ::unlink(path_.c_str());
-    ::rmdir(folder_.c_str());
-  }
-  const std::string& path() const { return path_; }
+using testing::TempDir;
 
- private:
-  std::string folder_;
-  std::string path_;
-};
-
-// The facts of a run whose configuration is `text`, as read_config left it.
-RunFacts facts_of(const ConfigFile& file, Result<Config>& config) {
+// The facts of a run whose configuration is the file at `path`, as
+// read_config left it.
+RunFacts facts_of(const std::string& path, Result<Config>& config) {
   RunRecord record;
-  record.config_path = file.path();
-  config = read_config(file.path());
+  record.config_path = path;
+  config = read_config(path);
   if (config) {
     record.printer = config->printer;
   } else {
@@ -63,9 +45,11 @@ TEST(RunFactsTest, TheLineOfAValueThatIsNoString) {
       {"other = value", std::nullopt},
   };
   for (const auto& c : cases) {
-    const ConfigFile file("[printer]\n" + c.line + "\n");
+    const TempDir dir;
+    const std::string path =
+        dir.write_file("printer.toml", "[printer]\n" + c.line + "\n");
     Result<Config> config;
-    const RunFacts facts = facts_of(file, config);
+    const RunFacts facts = facts_of(path, config);
     ASSERT_FALSE(config) << c.line;
     EXPECT_EQ(facts.unquoted_value.has_value(), c.unquoted.has_value())
         << c.line;
@@ -79,12 +63,14 @@ TEST(RunFactsTest, TheLineOfAValueThatIsNoString) {
 }
 
 TEST(RunFactsTest, TheConfiguredPrinterWithoutItsKey) {
-  const ConfigFile file(
+  const TempDir dir;
+  const std::string path = dir.write_file(
+      "printer.toml",
       "[printer]\nmodel = \"Prusa MK4\"\napi_key = \"your-api-key\"\n"
       "ip_addr = \"192.0.2.20\"\n");
-  ::chmod(file.path().c_str(), 0644);
+  ::chmod(path.c_str(), 0644);
   Result<Config> config;
-  const RunFacts facts = facts_of(file, config);
+  const RunFacts facts = facts_of(path, config);
   ASSERT_TRUE(facts.printer.has_value());
   EXPECT_EQ(facts.printer->model, "Prusa MK4");
   EXPECT_EQ(facts.printer->ip_addr, "192.0.2.20");
