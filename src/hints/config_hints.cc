@@ -72,7 +72,7 @@ Hint key_is_placeholder(const Evidence& evidence) {
 // the place of the configuration, or named as one.
 Hint files_swapped(const Evidence& evidence) {
   const RunFacts& facts = evidence.facts;
-  if (facts.printer || !evidence.toml_failed) return std::nullopt;
+  if (facts.printer || evidence.toml == nullptr) return std::nullopt;
   const char* what_to_do =
       facts.upload_path
           ? ": -p takes the configuration, and load the file to upload"
@@ -92,8 +92,7 @@ Hint files_swapped(const Evidence& evidence) {
 // Where a TOML failure is, and what the line that it is on needs.
 Hint toml_failure(const Evidence& evidence) {
   const RunFacts& facts = evidence.facts;
-  const TomlFailure* toml =
-      facts.error != nullptr ? facts.error->toml_failure() : nullptr;
+  const TomlFailure* toml = evidence.toml;
   if (toml == nullptr || toml->line == 0 || files_swapped(evidence))
     return std::nullopt;
   const std::string where = evidence.config + ", line " +

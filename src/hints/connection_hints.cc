@@ -28,7 +28,7 @@ Hint address_shape(const Evidence& evidence) { return evidence.address; }
 Hint through_proxy(const Evidence& evidence) {
   const PrinterExchange* last = evidence.last;
   if (last == nullptr || last->proxy.empty() ||
-      (evidence.http == nullptr && !evidence.json_failed &&
+      (evidence.http == nullptr && evidence.json == nullptr &&
        !unusual_status(*last)))
     return std::nullopt;
   const std::string& variable = last->proxy_variable;

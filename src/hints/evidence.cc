@@ -70,8 +70,8 @@ Evidence::Evidence(const RunFacts& run_facts) : facts(run_facts) {
   if (facts.error != nullptr) {
     http = facts.error->http_failure();
     file = facts.error->file_failure();
-    json_failed = facts.error->json_failure() != nullptr;
-    toml_failed = facts.error->toml_failure() != nullptr;
+    json = facts.error->json_failure();
+    toml = facts.error->toml_failure();
   }
   if (!exchanges.empty()) last = &exchanges.back();
   upload = exchange_for(facts, Purpose::kUpload);
@@ -85,14 +85,14 @@ Evidence::Evidence(const RunFacts& run_facts) : facts(run_facts) {
                         storage->status == 404 && !redirected(*storage) &&
                         storage->proxy.empty();
   const bool troubled =
-      http != nullptr || json_failed ||
+      http != nullptr || json != nullptr ||
       std::any_of(exchanges.begin(), exchanges.end(), unusual_status);
   if (facts.printer && troubled) address = address_hint(facts.printer->ip_addr);
 }
 
 // The status request of info that gave no status report, if one did.
 const PrinterExchange* not_a_status_report(const Evidence& evidence) {
-  if (!evidence.json_failed || evidence.last == nullptr ||
+  if (evidence.json == nullptr || evidence.last == nullptr ||
       evidence.storage_api_missing)
     return nullptr;
   return unusual_status(*evidence.last) && !refused_key(*evidence.last)

@@ -50,11 +50,12 @@ struct Evidence {
   explicit Evidence(const RunFacts& run_facts);
 
   const RunFacts& facts;
-  std::string config;                 // the configuration's path, as shown
-  const HttpFailure* http = nullptr;  // the Error's, when it is an HttpError
-  const FileFailure* file = nullptr;  // the Error's, when it is a FileError
-  bool json_failed = false;
-  bool toml_failed = false;
+  std::string config;  // the configuration's path, as shown
+  // The Error's failure, for the kind of Error that it is.
+  const HttpFailure* http = nullptr;
+  const FileFailure* file = nullptr;
+  const JsonFailure* json = nullptr;
+  const TomlFailure* toml = nullptr;
   // The last request (the one that failed, if one did), and load's upload
   // and the print request, where the command made them.
   const PrinterExchange* last = nullptr;

@@ -66,9 +66,7 @@ Hint status_reply(const Evidence& evidence) {
 // A report of the right kind whose shape differs from what vandrel reads:
 // the member that is missing, a near miss of its name, or what is there.
 Hint report_shape(const Evidence& evidence) {
-  const JsonFailure* json = evidence.facts.error != nullptr
-                                ? evidence.facts.error->json_failure()
-                                : nullptr;
+  const JsonFailure* json = evidence.json;
   const PrinterExchange* reply = evidence.last;
   if (json == nullptr || json->missing.empty() || reply == nullptr ||
       !taken(*reply))
