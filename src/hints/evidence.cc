@@ -11,6 +11,13 @@ namespace {
 // A reason phrase longer than this is cut: it is the printer's text.
 constexpr std::size_t kLongestReason = 40;
 
+// The first request of `facts` made for `purpose`, or nullptr.
+const PrinterExchange* exchange_for(const RunFacts& facts, Purpose purpose) {
+  return first_exchange(facts, [purpose](const PrinterExchange& exchange) {
+    return exchange.purpose == purpose;
+  });
+}
+
 }  // namespace
 
 bool refused_key(const PrinterExchange& exchange) {
@@ -54,16 +61,6 @@ std::string answer_text(const PrinterExchange& exchange) {
          shown_address(exchange.redirected_to) + " after a redirect";
 }
 
-// The first request of `facts` made for `purpose`, or nullptr.
-const PrinterExchange* exchange_for(const RunFacts& facts, Purpose purpose) {
-  const auto found =
-      std::find_if(facts.exchanges.begin(), facts.exchanges.end(),
-                   [purpose](const PrinterExchange& exchange) {
-                     return exchange.purpose == purpose;
-                   });
-  return found == facts.exchanges.end() ? nullptr : &*found;
-}
-
 Evidence::Evidence(const RunFacts& run_facts) : facts(run_facts) {
   const std::vector<PrinterExchange>& exchanges = facts.exchanges;
   config = shown(facts.config_path);
@@ -76,10 +73,10 @@ Evidence::Evidence(const RunFacts& run_facts) : facts(run_facts) {
   if (!exchanges.empty()) last = &exchanges.back();
   upload = exchange_for(facts, Purpose::kUpload);
   print = exchange_for(facts, Purpose::kPrint);
+  storage = exchange_for(facts, Purpose::kStorage);
   // The status came as a report, from this very address, and the storages
   // got a 404: the printer lacks the API that lists them.
   const PrinterExchange* status = exchange_for(facts, Purpose::kStatus);
-  const PrinterExchange* storage = exchange_for(facts, Purpose::kStorage);
   storage_api_missing = status != nullptr && storage != nullptr &&
                         taken(*status) && !redirected(*status) &&
                         storage->status == 404 && !redirected(*storage) &&

@@ -41,8 +41,13 @@ std::string who_answered(const PrinterExchange& exchange);
 // The status, and where it came from when that is not the printer.
 std::string answer_text(const PrinterExchange& exchange);
 
-// The first request of `facts` made for `purpose`, or nullptr.
-const PrinterExchange* exchange_for(const RunFacts& facts, Purpose purpose);
+// The first request of `facts` that `test` holds for, or nullptr.
+template <typename Test>
+const PrinterExchange* first_exchange(const RunFacts& facts, Test test) {
+  const std::vector<PrinterExchange>& exchanges = facts.exchanges;
+  const auto found = std::find_if(exchanges.begin(), exchanges.end(), test);
+  return found == exchanges.end() ? nullptr : &*found;
+}
 
 // What the rules read: the facts of the run and what follows from them.
 struct Evidence {
@@ -56,24 +61,18 @@ struct Evidence {
   const FileFailure* file = nullptr;
   const JsonFailure* json = nullptr;
   const TomlFailure* toml = nullptr;
-  // The last request (the one that failed, if one did), and load's upload
-  // and the print request, where the command made them.
+  // The last request (the one that failed, if one did), and load's upload,
+  // the print request and info's storage request, where the command made
+  // them.
   const PrinterExchange* last = nullptr;
   const PrinterExchange* upload = nullptr;
   const PrinterExchange* print = nullptr;
+  const PrinterExchange* storage = nullptr;
   bool storage_api_missing = false;
   // What is wrong with the shape of ip_addr, when the run went wrong in a way
   // that it may explain.
   Hint address;
 };
-
-// The first request that `test` holds for, or nullptr.
-template <typename Test>
-const PrinterExchange* first_exchange(const Evidence& evidence, Test test) {
-  const std::vector<PrinterExchange>& exchanges = evidence.facts.exchanges;
-  const auto found = std::find_if(exchanges.begin(), exchanges.end(), test);
-  return found == exchanges.end() ? nullptr : &*found;
-}
 
 // The status request of info that gave no status report, if one did.
 const PrinterExchange* not_a_status_report(const Evidence& evidence);

@@ -20,7 +20,7 @@ bool asks_for_digest(const PrinterExchange& exchange) {
 
 Hint key_refused(const Evidence& evidence) {
   const PrinterExchange* refused =
-      first_exchange(evidence, [](const PrinterExchange& exchange) {
+      first_exchange(evidence.facts, [](const PrinterExchange& exchange) {
         return refused_key(exchange) && !redirected(exchange);
       });
   if (refused == nullptr) return std::nullopt;
@@ -40,7 +40,7 @@ Hint key_refused(const Evidence& evidence) {
 // printer's own origin only.
 Hint refused_after_redirect(const Evidence& evidence) {
   const PrinterExchange* refused =
-      first_exchange(evidence, [](const PrinterExchange& exchange) {
+      first_exchange(evidence.facts, [](const PrinterExchange& exchange) {
         return refused_key(exchange) && redirected(exchange);
       });
   if (refused == nullptr) return std::nullopt;
@@ -103,10 +103,9 @@ Hint report_shape(const Evidence& evidence) {
 // firmware without it, which load needs too.
 Hint storage_api_missing(const Evidence& evidence) {
   if (!evidence.storage_api_missing) return std::nullopt;
-  const PrinterExchange& storage =
-      *exchange_for(evidence.facts, Purpose::kStorage);
   return "this printer answers its status, but not the storage API (" +
-         status_text(storage) + " to " + shown(storage.path) +
+         status_text(*evidence.storage) + " to " +
+         shown(evidence.storage->path) +
          "), which load needs too: its firmware may lack the upload-by-put "
          "capability, which an update of the firmware may bring";
 }
