@@ -113,23 +113,16 @@ Hint toml_failure(const Evidence& evidence) {
   if (!toml->missing.empty()) {
     const std::string table =
         toml->key_path.empty() ? "the file" : "the printer table";
-    // A key that differs in "-" for "_" or in case only.
-    const auto plain = [](std::string_view name) {
-      std::string text = ascii_lower(name);
-      std::replace(text.begin(), text.end(), '-', '_');
-      return text;
-    };
-    std::string there;
-    for (std::size_t i = 0; i < toml->keys_there.size(); ++i) {
-      const TomlFailure::Key& key = toml->keys_there[i];
-      if (plain(key.name) == plain(toml->missing)) {
+    for (const TomlFailure::Key& key : toml->keys_there) {
+      if (near_miss(key.name, toml->missing)) {
         return where + table + " has no " + toml->missing + ", but has " +
                shown(key.name) + " on line " + std::to_string(key.line) +
                ": the key is written " + toml->missing;
       }
-      if (i > 0) there += i + 1 == toml->keys_there.size() ? " and " : ", ";
-      there += shown(key.name);
     }
+    const std::string there = shown_list(
+        toml->keys_there,
+        [](const TomlFailure::Key& key) { return std::string_view(key.name); });
     return where + table + " has no " + toml->missing +
            ", which vandrel reads" + (there.empty() ? "" : "; it has " + there);
   }

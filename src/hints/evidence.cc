@@ -1,6 +1,7 @@
 // Evidence: the facts read once for every rule; the words about a request.
 #include "hints/evidence.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "hints/address_hint.h"
 #include "hints/shown_text.h"
@@ -105,6 +106,13 @@ bool upload_refused(const Evidence& evidence) {
 std::string the_name(const Evidence& evidence) {
   return evidence.facts.output_above ? "the name printed above"
                                      : "the name written to standard output";
+}
+
+bool near_miss(std::string_view name, std::string_view wanted) {
+  const auto plain = [](char c) { return c == '-' ? '_' : ascii_lower(c); };
+  return name.size() == wanted.size() &&
+         std::equal(name.begin(), name.end(), wanted.begin(),
+                    [&plain](char a, char b) { return plain(a) == plain(b); });
 }
 
 }  // namespace vandrel

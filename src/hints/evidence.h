@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hints/run_facts.h"
@@ -82,6 +83,10 @@ bool upload_refused(const Evidence& evidence);
 
 // Where the upload's name went: above the hints, or elsewhere.
 std::string the_name(const Evidence& evidence);
+
+// True when the key `name` is `wanted` written another way: the same once
+// ASCII letters are made lower case and "-" is taken for "_".
+bool near_miss(std::string_view name, std::string_view wanted);
 
 }  // namespace vandrel
 

@@ -184,11 +184,7 @@ Hint icu_module_missing(const Evidence& evidence) {
            needs + ", could not be loaded (" + shown(module.detail) + ")" +
            instead;
   }
-  std::string looked;
-  for (std::size_t i = 0; i < module.paths.size(); ++i) {
-    if (i > 0) looked += i + 1 == module.paths.size() ? " and " : ", ";
-    looked += shown(module.paths[i]);
-  }
+  const std::string looked = shown_list(module.paths);
   return "vandrel's ICU module, " + needs + ", is missing" +
          (looked.empty() ? "" : " (looked for at " + looked + ")") + instead;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "base/ascii.h"
 #include "hints/shown_text.h"
 
 namespace vandrel {
@@ -76,23 +75,13 @@ Hint report_shape(const Evidence& evidence) {
                                  : "the printer's status report";
   const std::string place =
       json->missing_in.empty() ? "" : shown(json->missing_in);
-  // The names that differ in "_" for "-" or in case only.
-  const auto plain = [](std::string_view name) {
-    std::string text = ascii_lower(name);
-    std::replace(text.begin(), text.end(), '_', '-');
-    return text;
-  };
   for (const std::string& key : json->keys_there) {
-    if (key != json->missing && plain(key) == plain(json->missing)) {
+    if (key != json->missing && near_miss(key, json->missing)) {
       return report + " has " + (place.empty() ? "" : place + ".") +
              shown(key) + " where vandrel reads " + shown(json->missing);
     }
   }
-  std::string there;
-  for (std::size_t i = 0; i < json->keys_there.size(); ++i) {
-    if (i > 0) there += i + 1 == json->keys_there.size() ? " and " : ", ";
-    there += shown(json->keys_there[i]);
-  }
+  const std::string there = shown_list(json->keys_there);
   return report + " has no " + shown(json->missing) +
          (place.empty() ? "" : " in " + place) +
          ", which vandrel reads: " + (place.empty() ? "the reply" : place) +
