@@ -100,11 +100,23 @@ bool has_part_file(const std::string& folder) {
   return false;
 }
 
-// Waits up to ten seconds for an upload's head to take its part file.
-bool wait_for_part_file(const std::string& folder) {
-  for (int i = 0; i < 1000 && !has_part_file(folder); ++i)
+// Asks `done` every 10 ms until it says yes, for ten seconds at the most (a
+// ceiling that only a fault reaches), for what the simulator shows only by
+// its effects; returns its last answer.
+template <typename Done>
+bool eventually(Done done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(milliseconds(10));
-  return has_part_file(folder);
+  }
+  return true;
+}
+
+// Waits for an upload's head to take its part file.
+bool wait_for_part_file(const std::string& folder) {
+  return eventually([&] { return has_part_file(folder); });
 }
 
 TEST(Simulator, ServesTheStatusChunkedOnAKeptAliveConnection) {
@@ -201,10 +213,10 @@ TEST(Simulator, StoresAnUploadAndPrintsIt) {
             refusal("409 Conflict", "File is being printed"));
   // Once the print is over, the file can be removed.
   std::string removed;
-  for (int i = 0; i < 500 && !removed.starts_with("HTTP/1.1 204"); ++i) {
-    if (i > 0) std::this_thread::sleep_for(milliseconds(20));
+  eventually([&] {
     removed = round_trip(sim, file_request("DELETE", kName));
-  }
+    return removed.starts_with("HTTP/1.1 204");
+  });
   EXPECT_EQ(removed, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
   EXPECT_FALSE(fs::exists(usb / kName));
   EXPECT_EQ(round_trip(sim, file_request("DELETE", kName)),
@@ -361,10 +373,9 @@ TEST(Simulator, TakesTheNextUploadAfterAnInterruptedVandrel) {
       run_vandrel({"-p", config, "load", part}, options, {"%", SIGINT});
   ASSERT_EQ(kill(sim.pid(), SIGCONT), 0);
   EXPECT_EQ(load.status, 130) << load.err;
-  for (int i = 0; i < 1000 && sim.standard_error().find(".bgcode 400\n") ==
-                                  std::string::npos;
-       ++i)
-    std::this_thread::sleep_for(milliseconds(10));
+  eventually([&] {
+    return sim.standard_error().find(".bgcode 400\n") != std::string::npos;
+  });
   ASSERT_NE(sim.standard_error().find(".bgcode 400\n"), std::string::npos)
       << sim.standard_error();
   EXPECT_TRUE(round_trip(sim, put("next.gcode", "G28\n"))
@@ -431,10 +442,10 @@ TEST(Simulator, RefusesAConnectionItHasNoThreadForAndGoesOn) {
   // has seen the end.
   first.close_connection();
   std::string reply;
-  for (int i = 0; i < 500 && !reply.ends_with(kUsbStorage); ++i) {
-    std::this_thread::sleep_for(milliseconds(10));
+  eventually([&] {
     reply = round_trip(sim, get("/api/v1/storage", "Connection: close\r\n"));
-  }
+    return reply.ends_with(kUsbStorage);
+  });
   EXPECT_TRUE(reply.ends_with(kUsbStorage)) << reply;
   EXPECT_EQ(sim.stop(SIGTERM), 0);
   EXPECT_EQ(sim.standard_error(), "");
@@ -459,10 +470,10 @@ TEST(Simulator, RefusesConnectionsPastItsCapWithoutAThreadForEach) {
             idle + static_cast<long>(sim::kMaxConnections));
   held.pop_back();
   std::string reply;
-  for (int i = 0; i < 500 && !reply.ends_with(kUsbStorage); ++i) {
-    if (i > 0) std::this_thread::sleep_for(milliseconds(10));
+  eventually([&] {
     reply = round_trip(sim, get("/api/v1/storage", "Connection: close\r\n"));
-  }
+    return reply.ends_with(kUsbStorage);
+  });
   EXPECT_TRUE(reply.ends_with(kUsbStorage)) << reply;
 }
 
