@@ -25,12 +25,6 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
 }
 
-int exit_status(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return -1;
-}
-
 // The C argument vector of `strings`, pointing into them.
 std::vector<char*> c_vector(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -123,7 +117,8 @@ pid_t spawn_child(const Command& command, const ChildDescriptors& descriptors,
     posix_spawn_file_actions_addclose(&actions, 1);
   }
   posix_spawn_file_actions_adddup2(&actions, descriptors.err, 2);
-  posix_spawn_file_actions_adddup2(&actions, descriptors.report, 3);
+  if (descriptors.report >= 0)
+    posix_spawn_file_actions_adddup2(&actions, descriptors.report, 3);
   // Whatever the test process did with them: a script that starts it in the
   // background ignores SIGINT.
   posix_spawnattr_t attributes;
@@ -170,6 +165,12 @@ void read_what_is_there(std::vector<Output>& outputs) {
   while (any_open(outputs) &&
          read_ready(outputs, std::chrono::milliseconds(0))) {
   }
+}
+
+int exit_status(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
 }
 
 bool has_stopped(pid_t pid, int& stop_signal) {

@@ -54,7 +54,7 @@ PseudoTerminal open_terminal(unsigned short columns);
 
 // Descriptors 0 to 3 of a child, as descriptors of the test process: -1 for
 // `out` leaves descriptor 1 closed, and `out_path`, when set, is opened for
-// writing as descriptor 1 instead.
+// writing as descriptor 1 instead; -1 for `report` gives it no descriptor 3.
 struct ChildDescriptors {
   int in = -1;
   int out = -1;
@@ -85,6 +85,10 @@ bool read_outputs(std::vector<Output>& outputs, Deadline deadline,
 
 // Reads what `outputs` hold now, without waiting.
 void read_what_is_there(std::vector<Output>& outputs);
+
+// The exit status in `wait_status`, as waitpid gives it, or 128 + the number
+// of the signal that ended the child.
+int exit_status(int wait_status);
 
 // Whether the child `pid` has stopped, without reaping it.
 bool has_stopped(pid_t pid, int& stop_signal);

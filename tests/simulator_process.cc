@@ -1,20 +1,19 @@
-// SimulatorProcess: posix_spawn with pipes for standard output and standard
-// error; waiting for the child polls waitpid, so that every wait is bounded.
+// SimulatorProcess: a child process with pipes for standard output and
+// standard error; waiting for it polls waitpid, so that every wait is bounded.
 #include "simulator_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
+#include "child_process.h"
 #include "program_command.h"
 
 extern char** environ;
@@ -24,12 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-int exit_status(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return -1;
-}
 
 // Reads what is there on the non-blocking `fd` into `sink`.
 void drain(int fd, std::string& sink) {
@@ -47,55 +40,42 @@ SimulatorProcess::SimulatorProcess(
     std::vector<std::string> args,
     std::vector<std::pair<std::string, std::string>> env,
     std::vector<std::string> run_under) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-
   if (std::find(args.begin(), args.end(), "--lifetime") == args.end())
     args.insert(args.end(), {"--lifetime", "120"});
   args.insert(args.begin(), "vandrel-printer-sim");
   Command command = built_program(simulator_binary(), std::move(args));
   if (!run_under.empty()) command = launched_by(run_under, command);
-  std::vector<char*> argv;
-  for (auto& arg : command.argv) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   std::vector<std::string> env_strings;
   for (char** entry = environ; *entry != nullptr; ++entry)
     env_strings.emplace_back(*entry);
   for (const auto& [name, value] : env)
     env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
 
-  const int spawned = posix_spawnp(&pid_, command.file.c_str(), &actions,
-                                   nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  out_fd_ = out_pipe[0];
-  err_fd_ = err_pipe[0];
-  fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-  fcntl(err_fd_, F_SETFL, O_NONBLOCK);
-  if (spawned != 0) {
-    pid_ = -1;
-    throw std::runtime_error(std::string("spawn: ") + std::strerror(spawned));
-  }
+  const Fd no_input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  Pipe out_pipe = make_pipe();
+  Pipe err_pipe = make_pipe();
+  ChildDescriptors descriptors;
+  descriptors.in = no_input.get();
+  descriptors.out = out_pipe.write_end.get();
+  descriptors.err = err_pipe.write_end.get();
+  pid_ = spawn_child(command, descriptors, env_strings);
+  // The child's ends only: a simulator that dies then shows as their end.
+  out_pipe.write_end.reset();
+  err_pipe.write_end.reset();
+  out_fd_ = std::move(out_pipe.read_end);
+  err_fd_ = std::move(err_pipe.read_end);
+  fcntl(out_fd_.get(), F_SETFL, O_NONBLOCK);
+  fcntl(err_fd_.get(), F_SETFL, O_NONBLOCK);
 
   std::string out;
   // A ceiling that only a simulator that hangs crosses, sanitizers and busy
   // cores included.
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (out.find('\n') == std::string::npos && Clock::now() < deadline) {
-    pollfd readable = {out_fd_, POLLIN, 0};
+    pollfd readable = {out_fd_.get(), POLLIN, 0};
     if (poll(&readable, 1, 50) > 0) {
       const std::size_t before = out.size();
-      drain(out_fd_, out);
+      drain(out_fd_.get(), out);
       if (out.size() == before && (readable.revents & POLLHUP) != 0) break;
     }
   }
@@ -103,8 +83,6 @@ SimulatorProcess::SimulatorProcess(
     stop(SIGKILL);
     const std::string message =
         "the simulator printed no address: " + out + standard_error();
-    close(out_fd_);
-    close(err_fd_);
     throw std::runtime_error(message);
   }
   address_line_ = out.substr(0, out.find('\n'));
@@ -118,8 +96,6 @@ SimulatorProcess::SimulatorProcess(
 
 SimulatorProcess::~SimulatorProcess() {
   if (pid_ > 0 && status_ < 0) stop(SIGTERM);
-  if (out_fd_ >= 0) close(out_fd_);
-  if (err_fd_ >= 0) close(err_fd_);
 }
 
 int SimulatorProcess::stop(int signal) {
@@ -135,7 +111,7 @@ int SimulatorProcess::stop(int signal) {
 int SimulatorProcess::wait(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (status_ < 0) {
-    drain(err_fd_, err_);
+    drain(err_fd_.get(), err_);
     int wait_status = 0;
     const pid_t ended = waitpid(pid_, &wait_status, WNOHANG);
     if (ended == pid_) {
@@ -146,12 +122,12 @@ int SimulatorProcess::wait(milliseconds timeout) {
     if (Clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(milliseconds(10));
   }
-  drain(err_fd_, err_);
+  drain(err_fd_.get(), err_);
   return status_;
 }
 
 std::string SimulatorProcess::standard_error() {
-  drain(err_fd_, err_);
+  drain(err_fd_.get(), err_);
   return err_;
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
+
 namespace vandrel::testing {
 
 // Path of the simulator binary under test.
@@ -54,8 +56,8 @@ class SimulatorProcess {
 
  private:
   pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
+  Fd out_fd_;
+  Fd err_fd_;
   int status_ = -1;
   std::string err_;
   std::string address_line_;
