@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,20 +15,13 @@ namespace vandrel::sim {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::files_in;
 using testing::RawClient;
-namespace fs = std::filesystem;
 
 std::string put_head(std::string_view name, std::size_t length) {
   return "PUT /api/v1/files/usb/" + std::string(name) +
          " HTTP/1.1\r\nX-Api-Key: key\r\nContent-Length: " +
          std::to_string(length) + "\r\n\r\n";
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  return names;
 }
 
 // An upload whose body stops coming holds the upload slot until the stall

@@ -58,9 +58,7 @@ TEST(UsbStorage, KeepsFilesWrittenAtOnceApart) {
     b.write("B");
     a_again.write("a");
   }
-  std::vector<std::string> parts;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    parts.push_back(entry.path().filename().string());
+  const std::vector<std::string> parts = testing::files_in(dir.path());
   EXPECT_EQ(parts.size(), 3u);
   for (const auto& part : parts)
     EXPECT_TRUE(part.starts_with(".upload-") && part.ends_with(".part"))

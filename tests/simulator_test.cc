@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -274,15 +273,6 @@ TEST(Simulator, TakesAnUploadSentRightAfterTheReplyToTheOneBefore) {
     ASSERT_TRUE(reply.starts_with("HTTP/1.1 201 Created\r\n"))
         << k << ": " << reply;
   }
-}
-
-// The names in `folder`, sorted.
-std::vector<std::string> files_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // An upload whose client goes away mid-body holds the slot no longer than

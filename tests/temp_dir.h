@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel::testing {
 
@@ -33,6 +34,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The names in `folder`, sorted.
+std::vector<std::string> files_in(const std::string& folder);
 
 }  // namespace vandrel::testing
 
